@@ -1,0 +1,23 @@
+#pragma once
+// Door start-up: the version check, the command tail, the configuration file,
+// the drop file, the status line and the caller's line; and the ANSI test.
+#include <cstdint>
+#include <string>
+
+#include "screen/door.hpp"
+
+namespace hw {
+
+// commandTail: the program's arguments joined by blanks, as DOS gives the tail.
+// Returns with the session ready, or ends the call (DoorExit) on a configuration
+// error, or leaves through CloseDoor.
+void OpenDoor(Door& door, const std::string& commandTail);
+// Sets ansiGraphics when the caller's terminal answers the cursor-position request.
+void DetectAnsi(Door& door);
+// Seconds of the current time of day, one reading of the clock.
+int32_t SecondsSinceMidnight(Door& door);
+// Opens the caller's line the way start-up does (FOSSIL check included) and arms
+// the carrier-loss notification; the time check's line refresh uses it too.
+void OpenCallerLine(Door& door);
+
+}  // namespace hw

@@ -1,0 +1,22 @@
+#pragma once
+// Running the door as a program: the real clock, the sysop's terminal, signal
+// handling, and the end of the call turned into the exit status. The terminal
+// and line settings are restored on every way out.
+#include <functional>
+#include <string>
+
+#include "screen/door.hpp"
+
+namespace hw {
+
+// The game's entry: receives the door and the command tail (arguments joined by
+// blanks); it never returns normally (the call ends in DoorExit).
+using DoorMain = std::function<void(Door&, const std::string& commandTail)>;
+
+// Builds the door for this process, runs main, returns the exit code.
+int RunDoor(int argc, char** argv, const DoorMain& main);
+
+// The command tail as DOS would give it: the arguments joined by single blanks.
+std::string CommandTailFromArgs(int argc, char** argv);
+
+}  // namespace hw

@@ -1,0 +1,64 @@
+#pragma once
+// Readers and writers of the BBS drop files, and the tables that choose them.
+//
+// Readers fill the session from the file at session.dropFilePath; writers write it
+// back from the session. Files are found whatever their case. Conversions follow
+// platform/numbers.hpp (an out-of-range number throws Overflow); file errors throw
+// RuntimeError. Text files are written whole to a temporary file renamed into
+// place, with CR LF line ends; binary records are written in place.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dropfiles/door_session.hpp"
+#include "platform/clock.hpp"
+
+namespace hw {
+
+// What readers and writers need besides the session.
+struct DropContext {
+  LocalTime now;                          // one reading of the clock
+  std::vector<std::string> configLines;   // the door configuration file's lines as read
+};
+
+// Thrown by CheckDropFile when the drop file is missing; the door shows
+// "Error reading System File!!", waits, and reports error 53 with the tag.
+struct MissingDropFile {
+  int16_t lineTag;
+};
+// Thrown when PCBOARD.SYS is shorter than its record ("Error reading PCBOARD.SYS").
+struct ShortPcboardSys {};
+
+// Throws MissingDropFile{lineTag} when no file exists at path.
+void CheckDropFile(std::string_view path, int16_t lineTag);
+
+void ReadDoorSys(DoorSession& s, const DropContext& ctx);
+void WriteDoorSys(const DoorSession& s, const DropContext& ctx);
+void ReadPcboardSys(DoorSession& s, const DropContext& ctx);
+void ReadPcboardDat(DoorSession& s, const DropContext& ctx);
+void WritePcboardSys(DoorSession& s, const DropContext& ctx);
+void ReadUsersSys(DoorSession& s, const DropContext& ctx);
+void WriteUsersSys(DoorSession& s, const DropContext& ctx);
+void ReadCallInfo(DoorSession& s, const DropContext& ctx);
+void WriteCallInfo(const DoorSession& s, const DropContext& ctx);
+void ReadSfDoors(DoorSession& s, const DropContext& ctx);
+void WriteSfDoors(const DoorSession& s, const DropContext& ctx);
+void ReadDorinfo(DoorSession& s, const DropContext& ctx);
+void WriteDorinfo(const DoorSession& s, const DropContext& ctx);
+void ReadGtUser(DoorSession& s, const DropContext& ctx);
+void ReadTriBbs(DoorSession& s, const DropContext& ctx);
+void WriteTriBbs(const DoorSession& s, const DropContext& ctx);
+void ReadUserInfo(DoorSession& s, const DropContext& ctx);
+void WriteUserInfo(const DoorSession& s, const DropContext& ctx);
+
+// The start-up dispatch: runs the reader chosen by the end of dropFilePath (first
+// match wins; it sets dropFileKind). Returns false when the path is of no known
+// kind (the door then shows its configuration error).
+bool ReadDropFile(DoorSession& s, const DropContext& ctx);
+// The exit's writer table: writes the drop file for dropFileKind. Returns false
+// for a kind with no entry (the door shows "Error writing System File!!");
+// kinds 5 and 9 write nothing and return true.
+bool WriteDropFile(DoorSession& s, const DropContext& ctx);
+
+}  // namespace hw

@@ -1,0 +1,76 @@
+#pragma once
+// The door's clock: local date and time of day, and every wait.
+//
+// All waiting goes through Clock::Wait, which blocks in poll() on the given
+// descriptors for at most the given time. The fake clock used in tests never
+// sleeps: when nothing is readable it moves its time forward by the timeout and
+// runs the actions scheduled for that time, so whole calls run instantly.
+#include <poll.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+
+namespace hw {
+
+struct LocalTime {
+  int year = 1995, month = 1, day = 1;       // month 1..12, day 1..31
+  int hour = 0, minute = 0, second = 0;      // 0..23, 0..59, 0..59
+  int millisecond = 0;                       // 0..999
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;
+  // Waits up to timeoutMs milliseconds, or until one of fds is ready (poll
+  // semantics, revents filled). Returns poll's count of ready descriptors (0 on
+  // timeout). timeoutMs 0 only checks.
+  virtual int Wait(std::span<pollfd> fds, int timeoutMs) = 0;
+};
+
+class RealClock final : public Clock {
+ public:
+  LocalTime Now() override;
+  int Wait(std::span<pollfd> fds, int timeoutMs) override;
+};
+
+// A clock moved by hand or by the waits themselves.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(LocalTime start = {});
+  LocalTime Now() override;
+  int Wait(std::span<pollfd> fds, int timeoutMs) override;
+
+  void Set(LocalTime t);
+  void AdvanceMs(int64_t ms);              // runs due actions
+  void AdvanceSeconds(int64_t s) { AdvanceMs(s * 1000); }
+  // Runs action when the fake time reaches `atMs` after the clock's start
+  // (ElapsedMs() == atMs). Used to script a caller: bytes sent at given seconds.
+  void At(int64_t atMs, std::function<void()> action);
+  int64_t ElapsedMs() const { return elapsedMs_; }
+  // Number of Wait calls that timed out (a measure of wake-ups in tests).
+  int64_t idleWaits() const { return idleWaits_; }
+
+ private:
+  void RunDue();
+  int64_t startEpochMs_;   // start as milliseconds since a fixed origin
+  int64_t elapsedMs_ = 0;
+  int64_t idleWaits_ = 0;
+  std::multimap<int64_t, std::function<void()>> actions_;
+};
+
+// hours * 3600 + minutes * 60 + seconds of one reading.
+int32_t SecondsOfDay(const LocalTime& t);
+// hours * 60 + minutes.
+int MinuteOfDay(const LocalTime& t);
+// "mm-dd-yyyy", "hh:mm:ss", "hh:mm".
+std::string DateText(const LocalTime& t);
+std::string TimeText(const LocalTime& t);
+std::string HourMinuteText(const LocalTime& t);
+// Milliseconds until the next whole second begins (1..1000).
+int MsToNextSecond(const LocalTime& t);
+
+}  // namespace hw

@@ -1,0 +1,78 @@
+#pragma once
+// File operations of the door: text lines, whole-file rewrites, fixed records,
+// locks. Every failure throws the matching RuntimeError. All names are DOS-style
+// and resolved through ResolveDosPath.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hw {
+
+// -1 when the file can be opened for reading (a directory cannot), else 0.
+bool CanOpenForReading(std::string_view dosName);
+
+// Lines of a text file, each without its line end (CR LF, LF, or a lone CR
+// before LF), at most maxLines (0 = all). A missing file throws error 53.
+std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines = 0);
+
+// Writes lines, each ended by CR LF, to a temporary file in the same directory
+// and renames it over the old one.
+void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines);
+// The same with raw contents.
+void WriteFileAtomic(std::string_view dosName, std::string_view contents);
+// Appends one line ended by CR LF (creating the file).
+void AppendLine(std::string_view dosName, std::string_view line);
+// Whole contents of a file (small files only: drop files, screens).
+std::string ReadWholeFile(std::string_view dosName);
+// Copies a file (the bulletin copies); throws on failure.
+void CopyFile(std::string_view fromDos, std::string_view toDos);
+// Deletes a file; a missing file is not an error.
+void DeleteFile(std::string_view dosName);
+// Length in bytes, nullopt when missing.
+std::optional<uint64_t> FileLength(std::string_view dosName);
+
+// A file of fixed-length records, read and written record by record (pread /
+// pwrite at (n - 1) x size). Opened for the life of the object; created when
+// missing when opened for writing.
+class RecordFile {
+ public:
+  enum class Mode { kRead, kReadWrite };
+  RecordFile(std::string_view dosName, size_t recordSize, Mode mode);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  size_t RecordSize() const { return size_; }
+  // Whole records in the file (a partial last record is not counted).
+  uint32_t Count() const;
+  // Record n (1-based). A record past the end (or partial) throws kErrInputPastEnd
+  // unless allowShort, which pads a partial/missing record with zero bytes.
+  std::string Read(uint32_t n, bool allowShort = false) const;
+  void Write(uint32_t n, std::string_view bytes);
+  // Exclusive fcntl lock of the whole file for read-modify-write across nodes;
+  // released by Unlock or when the object is destroyed.
+  void LockExclusive();
+  void Unlock();
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  size_t size_;
+};
+
+// An exclusive fcntl lock held on a lock file for the life of the object; used to
+// serialise read-modify-write of files that are rewritten whole (the top ten).
+class FileLock {
+ public:
+  explicit FileLock(std::string_view dosName);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace hw

@@ -1,0 +1,31 @@
+#pragma once
+// The sysop's local screen as the door sees it: the cell screen, the console
+// device that interprets ANSI output onto it, and the terminal that shows it.
+#include <memory>
+#include <string_view>
+
+#include "platform/cell_screen.hpp"
+#include "platform/console_device.hpp"
+#include "platform/local_terminal.hpp"
+
+namespace hw {
+
+class LocalDisplay {
+ public:
+  explicit LocalDisplay(std::unique_ptr<LocalTerminal> terminal);
+
+  CellScreen& Cells() { return cells_; }
+  const CellScreen& Cells() const { return cells_; }
+  // Output through the console device ("CONS:"): ANSI sequences are interpreted.
+  void WriteConsole(std::string_view bytes);
+  // Pushes the changed cells to the sysop's terminal.
+  void Present();
+  LocalTerminal& Terminal() { return *terminal_; }
+
+ private:
+  CellScreen cells_;
+  ConsoleDevice console_;
+  std::unique_ptr<LocalTerminal> terminal_;
+};
+
+}  // namespace hw

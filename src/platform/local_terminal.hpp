@@ -1,0 +1,72 @@
+#pragma once
+// The sysop's side of the machine: the terminal where the cell screen is shown
+// and the keyboard whose keys reach the door.
+//
+// Backends: the ncurses console on the controlling terminal, a headless one (no
+// terminal, or the terminal is the caller's line), and a scripted one for tests.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cell_screen.hpp"
+
+namespace hw {
+
+class LocalTerminal {
+ public:
+  virtual ~LocalTerminal() = default;
+  // Brings the terminal up to date with the cells (only what changed is drawn).
+  virtual void Present(const CellScreen& screen) = 0;
+  // The next key, without waiting; nullopt when none.
+  virtual std::optional<std::string> ReadKey() = 0;
+  // Descriptor to poll for keys, -1 when there is none.
+  virtual int KeyFd() const = 0;
+  virtual void Beep() = 0;
+  // Gives the terminal to an interactive program (the F5 shell) and back:
+  // Suspend restores the terminal's own settings, Resume takes it again and
+  // redraws everything on the next Present.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+  // True when a real terminal is attached.
+  virtual bool Attached() const = 0;
+  // Restores the terminal for good (program end, error, signal).
+  virtual void Shutdown() = 0;
+};
+
+// No terminal: nothing is shown, no keys arrive.
+std::unique_ptr<LocalTerminal> MakeHeadlessTerminal();
+
+// For tests: keys are handed in by the test; the descriptor is an eventfd-like
+// pipe so that poll() wakes when a key is queued.
+class ScriptedTerminal : public LocalTerminal {
+ public:
+  ScriptedTerminal();
+  ~ScriptedTerminal() override;
+  void PushKey(std::string keyText);
+  int beeps() const { return beeps_; }
+  int presents() const { return presents_; }
+
+  void Present(const CellScreen&) override { ++presents_; }
+  std::optional<std::string> ReadKey() override;
+  int KeyFd() const override { return pipe_[0]; }
+  void Beep() override { ++beeps_; }
+  void Suspend() override {}
+  void Resume() override {}
+  bool Attached() const override { return true; }
+  void Shutdown() override {}
+
+ private:
+  std::vector<std::string> keys_;
+  int pipe_[2] = {-1, -1};
+  int beeps_ = 0;
+  int presents_ = 0;
+};
+
+// The ncurses console on the controlling terminal (/dev/tty) when there is one
+// and it is not the descriptor lineFd (the caller's line). Falls back to the
+// headless terminal otherwise. A terminal smaller than 80 x 25 shows a clear
+// message in place of the screen until it is made large enough.
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd);
+
+}  // namespace hw

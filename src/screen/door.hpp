@@ -1,0 +1,40 @@
+#pragma once
+// Everything one call of the door works on: the session record, the caller's
+// line, the clock, the sysop's local screen and keyboard. Framework operations
+// take a Door& instead of reaching for globals, so a test can run a whole call
+// in-process.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dropfiles/door_session.hpp"
+#include "platform/clock.hpp"
+#include "platform/dos_version.hpp"
+#include "platform/local_display.hpp"
+#include "serial/serial.hpp"
+
+namespace hw {
+
+struct Door {
+  Door(Clock& clock, std::unique_ptr<LocalTerminal> terminal)
+      : clock(clock), local(std::move(terminal)) {}
+
+  DoorSession session;
+  Clock& clock;
+  Serial serial;
+  LocalDisplay local;
+  // The version check of start-up asks this; tests replace it.
+  std::function<DosVersion()> dosVersion = LinuxDosVersion;
+  // Lines of the door configuration file, kept from start-up to the game's
+  // "close" of it (GTUSER.BBS reads lines 5 and 6).
+  std::vector<std::string> configLines;
+  // Carrier-loss notification: when armed and the line reports the carrier gone,
+  // CarrierLost runs at the next step boundary.
+  bool carrierArmed = false;
+  // Called at step boundaries of the main flow (after each output operation and
+  // each wait); the door layer sets it to act on carrier loss when armed.
+  std::function<void(Door&)> stepBoundary;
+};
+
+}  // namespace hw

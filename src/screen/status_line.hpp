@@ -1,0 +1,15 @@
+#pragma once
+// The sysop's rows 24 and 25: the status line and the key help. Also keeps the
+// session's time fields (minutes used, in the door, remaining) current.
+#include "screen/door.hpp"
+
+namespace hw {
+
+// Recomputes currentMinute, minutesInDoor, minutesUsed, minutesRemaining.
+void UpdateTimeFields(Door& door);
+// Updates the time fields, then draws the status line when screenDisplay is on.
+void ShowStatusLine(Door& door);
+// Switches the bottom rows between the key help and the status line.
+void ShowSysopKeys(Door& door);
+
+}  // namespace hw

@@ -1,0 +1,91 @@
+#pragma once
+// The caller's line: the seven operations the door needs from a serial driver,
+// over Linux backends. Direct mode opens the device mapped to COMn
+// (/dev/ttyS<n-1>, or what HATCHWORK_COM<n> names: a device path, "stdio", or
+// "fd:N"); FOSSIL mode uses the door's standard input and output.
+//
+// Carrier loss (DCD dropped, hang-up, EOF, EIO, EPIPE, SIGHUP) raises a flag that
+// the door acts on at its next step boundary. Nothing here blocks except Send,
+// which waits in poll() for the line to take the bytes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace hw {
+
+// What a backend offers; one per kind of line.
+class LineBackend {
+ public:
+  virtual ~LineBackend() = default;
+  virtual int InFd() const = 0;
+  virtual int OutFd() const = 0;
+  // True while the carrier is present (modem lines where the device has them;
+  // otherwise no hang-up seen yet).
+  virtual bool CarrierPresent() = 0;
+  // Whether output byte 255 must be doubled (a telnet socket).
+  virtual bool Telnet() const = 0;
+  // Restores the line's settings; called once on close.
+  virtual void Restore() = 0;
+  // True when closing and reopening would lose the line (stdio, inherited fd).
+  virtual bool KeepOpenOnRefresh() const = 0;
+};
+
+class Serial {
+ public:
+  Serial();
+  ~Serial();
+  Serial(const Serial&) = delete;
+  Serial& operator=(const Serial&) = delete;
+
+  // port: COM number; statusOrIrq: FOSSIL status written (0x1954 when the driver
+  // answers) or the interrupt number read in direct mode; dataBits, parity and
+  // rate 0 leave the line as the BBS set it; flow 1 XON/XOFF, 2 RTS/CTS, 3 both.
+  void Open(int16_t port, uint16_t& statusOrIrq, int16_t dataBits, int16_t parity, int32_t rate,
+            int16_t flow, bool fossil);
+  void Close();
+  void FlushInput();
+  int16_t CharWaiting();     // nonzero when a byte is waiting; returns at once
+  int16_t ReadChar();        // next byte 0..255, 0 at once when none
+  int16_t CarrierLost();     // nonzero when the carrier is absent; 0 when not open
+  void Send(std::string_view bytes);
+
+  bool IsOpen() const { return backend_ != nullptr; }
+  // The flag raised when the layer saw the carrier go (in CharWaiting, ReadChar,
+  // Send, or by SIGHUP/EPIPE).
+  bool CarrierDropped() const;
+  // Descriptor to poll for input, -1 when not open.
+  int PollFd() const;
+  // True when closing and reopening would lose the line.
+  bool KeepOpenOnRefresh() const;
+  // Device or description of the open line, for messages.
+  const std::string& Description() const { return description_; }
+
+  // For tests: use this backend instead of opening a port.
+  void OpenWith(std::unique_ptr<LineBackend> backend);
+
+ private:
+  void Fill();  // reads what is available into the input buffer (telnet removed)
+  std::unique_ptr<LineBackend> backend_;
+  std::string description_;
+  std::string inbuf_;
+  size_t inpos_ = 0;
+  bool dropped_ = false;
+  // telnet input state
+  int telnetState_ = 0;
+};
+
+// Backend over descriptors the door was given (stdio, fd:N) or a test opened
+// (a pty master/slave, a socketpair end). If the in descriptor is a terminal it
+// is put in raw mode and restored on close. ownFds closes them on Restore.
+std::unique_ptr<LineBackend> MakeFdBackend(int inFd, int outFd, bool ownFds, bool keepOnRefresh);
+// Backend over a tty device path (serial port or pty slave), opened raw.
+std::unique_ptr<LineBackend> MakeTtyBackend(const std::string& devicePath, int16_t flow);
+
+// Installs SIGHUP and SIGPIPE handling: SIGHUP raises the carrier flag of every
+// Serial, SIGPIPE is ignored (EPIPE is seen from write). Call once at start.
+void InstallLineSignals();
+// True once SIGHUP arrived.
+bool HangupSignalled();
+
+}  // namespace hw

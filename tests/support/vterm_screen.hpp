@@ -1,0 +1,44 @@
+#pragma once
+// What the caller sees: the bytes sent to the caller fed into a real terminal
+// emulator (libvterm), with the screen read back by row and column.
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace hwtest {
+
+struct VCell {
+  std::string text;      // UTF-8 of the cell (a blank when empty)
+  int fg = 7, bg = 0;    // palette index 0..15 (bold shown as fg + 8 for 0..7)
+  bool bold = false, blink = false, reverse = false;
+};
+
+class VtermScreen {
+ public:
+  explicit VtermScreen(int rows = 24, int cols = 80);
+  ~VtermScreen();
+  VtermScreen(const VtermScreen&) = delete;
+  VtermScreen& operator=(const VtermScreen&) = delete;
+
+  // Feeds bytes as the caller's terminal receives them (CP437 bytes above 127
+  // are taken as Latin-1 so they do not break UTF-8 decoding).
+  void Feed(std::string_view bytes);
+  // Row text (1-based), trailing blanks removed.
+  std::string Row(int row) const;
+  // Text of `len` cells from (row, col), 1-based.
+  std::string Text(int row, int col, int len) const;
+  VCell CellAt(int row, int col) const;
+  int CursorRow() const;  // 1-based
+  int CursorCol() const;
+  // What the terminal answered (cursor-position reports), taken away.
+  std::string TakeAnswers();
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  int rows_, cols_;
+};
+
+}  // namespace hwtest
