@@ -37,6 +37,9 @@ struct DoorSession {
   int16_t userRecordNumber = 0;
   bool isSysop = false;
   int32_t securityLevel = 0;
+  // The level the caller came in with (shown beside the current one on the status
+  // line, so the sysop sees what the arrow keys changed).
+  int32_t startSecurityLevel = 0;
   std::string userComment, expertMode, defaultProtocol;
   int16_t pageLength = 0;
   std::string lastCallDate, lastCallTime, expirationDate;
