@@ -35,6 +35,8 @@ struct Door {
   // Called at step boundaries of the main flow (after each output operation and
   // each wait); the door layer sets it to act on carrier loss when armed.
   std::function<void(Door&)> stepBoundary;
+  // Set while stepBoundary runs, so output made by it does not run it again.
+  bool inStepBoundary = false;
 };
 
 }  // namespace hw

@@ -2,6 +2,7 @@
 // Text to the caller and the local screen, positioned and coloured.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "screen/door.hpp"
 
@@ -36,5 +37,16 @@ std::string BlinkingPair(const Door& door, int16_t fg, int16_t bg, bool blink);
 
 // Ends count lines on both screens.
 void NewLines(Door& door, int16_t count);
+
+// Bytes to the caller: nothing in local mode or while no line is open.
+void SendToCaller(Door& door, std::string_view bytes);
+// Runs door.stepBoundary when set, never from inside itself (the carrier-loss
+// handler prints through these operations).
+void RunStepBoundary(Door& door);
+
+// The same operations without the step boundary at their end, for the screen
+// operations that are built from them and run the boundary once themselves.
+void WriteText(Door& door, std::string& text, const TextOptions& opt);
+void EndLines(Door& door, int16_t count);
 
 }  // namespace hw
