@@ -1,0 +1,94 @@
+#include "platform/dos_path.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace hw {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entry of dir whose name equals name ignoring ASCII case. When several do
+// (door.sys and DOOR.SYS side by side) the smallest name wins, so the choice
+// does not depend on the directory's order.
+std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view entry(e->d_name);
+    if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  closedir(d);
+  return best;
+}
+
+// "C:\DOORS\ZQ" -> "/DOORS/ZQ": separators unified, drive letter dropped.
+std::string LinuxForm(std::string_view dosName) {
+  if (dosName.size() >= 2 && dosName[1] == ':' &&
+      ((dosName[0] >= 'A' && dosName[0] <= 'Z') || (dosName[0] >= 'a' && dosName[0] <= 'z'))) {
+    dosName.remove_prefix(2);
+  }
+  std::string out(dosName);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string ResolveDosPath(std::string_view dosName) {
+  const std::string path = LinuxForm(dosName);
+  if (path.empty() || Exists(path)) return path;
+
+  // resolved is the directory found so far ("" = the current directory).
+  std::string resolved = path[0] == '/' ? "/" : "";
+  bool lookingUp = true;  // once a component is missing, the rest are too
+  for (const std::string& part : Components(path)) {
+    const std::string prefix =
+        resolved.empty() || resolved.back() == '/' ? resolved : resolved + '/';
+    std::string name = part;
+    if (lookingUp && !Exists(prefix + part)) {
+      const std::string match = FindIgnoringCase(resolved, part);
+      if (match.empty()) {
+        lookingUp = false;
+      } else {
+        name = match;
+      }
+    }
+    resolved = prefix + name;
+  }
+  return resolved;
+}
+
+}  // namespace hw

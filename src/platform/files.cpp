@@ -1,0 +1,363 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos_path.hpp"
+#include "platform/errors.hpp"
+
+namespace hw {
+
+namespace {
+
+// The longest line a text line may hold (bytes); a longer one is an error
+// rather than an unbounded allocation.
+constexpr size_t kMaxLineBytes = 65535;
+constexpr int16_t kErrOutOfStringSpace = 14;
+constexpr size_t kChunkBytes = 64 * 1024;
+
+// Owns a descriptor; closes it on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+int OpenOrThrow(const std::string& path, int flags, mode_t mode = 0666) {
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowFileError(errno, 0, "open " + path);
+  return fd;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, 0, "write " + path);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Reads up to count bytes; fewer only at the end of the file.
+size_t ReadSome(int fd, char* buf, size_t count, const std::string& path) {
+  for (;;) {
+    const ssize_t n = read(fd, buf, count);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) ThrowFileError(errno, 0, "read " + path);
+  }
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A rewrite through a symbolic link replaces the file it points at, not the link.
+std::string FollowLink(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char buf[PATH_MAX];
+  if (realpath(path.c_str(), buf) == nullptr) return path;
+  return buf;
+}
+
+mode_t DefaultFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes into a new temporary file beside path and renames it over path, so a
+// crash or a full disk leaves either the old file or the new one, never half.
+// fill writes the contents to the descriptor it is given.
+template <typename Fill>
+void ReplaceFile(const std::string& target, Fill fill) {
+  const std::string path = FollowLink(target);
+  const std::string dir = DirectoryOf(path);
+  std::string temp = path + ".XXXXXX";
+  const int raw = mkostemp(temp.data(), O_CLOEXEC);
+  if (raw < 0) ThrowFileError(errno, 0, "create temporary file for " + path);
+  Fd fd(raw);
+  try {
+    fill(fd.get());
+    struct stat old {};
+    const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : DefaultFileMode();
+    if (fchmod(fd.get(), mode) != 0) ThrowFileError(errno, 0, "chmod " + temp);
+    if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + temp);
+    if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + temp);
+    if (rename(temp.c_str(), path.c_str()) != 0) ThrowFileError(errno, 0, "rename " + temp);
+  } catch (...) {
+    unlink(temp.c_str());
+    throw;
+  }
+  // Make the rename itself durable; a failure here loses nothing already written.
+  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+}
+
+// Splits bytes into lines ended by CR LF, LF or a lone CR, carrying a partial
+// line (and a CR whose LF may follow in the next chunk) between calls.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::vector<std::string>& out, size_t maxLines)
+      : out_(out), maxLines_(maxLines) {}
+
+  bool Full() const { return maxLines_ != 0 && out_.size() >= maxLines_; }
+
+  void Feed(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (Full()) return;
+      if (afterCr_) {
+        afterCr_ = false;
+        if (c == '\n') continue;
+      }
+      if (c == '\r' || c == '\n') {
+        afterCr_ = c == '\r';
+        out_.push_back(std::move(line_));
+        line_.clear();
+        continue;
+      }
+      if (line_.size() >= kMaxLineBytes) {
+        throw RuntimeError(kErrOutOfStringSpace, 0, "Out of String Space");
+      }
+      line_.push_back(c);
+    }
+  }
+
+  void Finish() {
+    if (!line_.empty() && !Full()) out_.push_back(std::move(line_));
+  }
+
+ private:
+  std::vector<std::string>& out_;
+  size_t maxLines_;
+  std::string line_;
+  bool afterCr_ = false;
+};
+
+}  // namespace
+
+bool CanOpenForReading(std::string_view dosName) {
+  const std::string path = ResolveDosPath(dosName);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  close(fd);
+  return ok;
+}
+
+std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines) {
+  const std::string path = ResolveDosPath(dosName);
+  Fd fd(OpenOrThrow(path, O_RDONLY));
+  std::vector<std::string> lines;
+  LineSplitter splitter(lines, maxLines);
+  std::string buf(kChunkBytes, '\0');
+  while (!splitter.Full()) {
+    const size_t n = ReadSome(fd.get(), buf.data(), buf.size(), path);
+    if (n == 0) break;
+    splitter.Feed(std::string_view(buf.data(), n));
+  }
+  splitter.Finish();
+  return lines;
+}
+
+void WriteFileAtomic(std::string_view dosName, std::string_view contents) {
+  const std::string path = ResolveDosPath(dosName);
+  ReplaceFile(path, [&](int fd) { WriteAll(fd, contents, path); });
+}
+
+void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines) {
+  std::string contents;
+  for (const std::string& line : lines) {
+    contents += line;
+    contents += "\r\n";
+  }
+  WriteFileAtomic(dosName, contents);
+}
+
+void AppendLine(std::string_view dosName, std::string_view line) {
+  const std::string path = ResolveDosPath(dosName);
+  Fd fd(OpenOrThrow(path, O_WRONLY | O_APPEND | O_CREAT));
+  // One write, so lines appended by several nodes at once never interleave.
+  std::string bytes(line);
+  bytes += "\r\n";
+  WriteAll(fd.get(), bytes, path);
+}
+
+std::string ReadWholeFile(std::string_view dosName) {
+  const std::string path = ResolveDosPath(dosName);
+  Fd fd(OpenOrThrow(path, O_RDONLY));
+  std::string contents;
+  std::string buf(kChunkBytes, '\0');
+  while (const size_t n = ReadSome(fd.get(), buf.data(), buf.size(), path)) {
+    contents.append(buf.data(), n);
+  }
+  return contents;
+}
+
+void CopyFile(std::string_view fromDos, std::string_view toDos) {
+  const std::string from = ResolveDosPath(fromDos);
+  const std::string to = ResolveDosPath(toDos);
+  Fd in(OpenOrThrow(from, O_RDONLY));
+  ReplaceFile(to, [&](int out) {
+    std::string buf(kChunkBytes, '\0');
+    while (const size_t n = ReadSome(in.get(), buf.data(), buf.size(), from)) {
+      WriteAll(out, std::string_view(buf.data(), n), to);
+    }
+  });
+}
+
+void DeleteFile(std::string_view dosName) {
+  const std::string path = ResolveDosPath(dosName);
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno, 0, "delete " + path);
+}
+
+std::optional<uint64_t> FileLength(std::string_view dosName) {
+  const std::string path = ResolveDosPath(dosName);
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// ---- RecordFile ----
+
+namespace {
+
+void CheckRecordNumber(uint32_t n) {
+  if (n == 0) throw RuntimeError(kErrBadRecordNumber, 0, "Bad record number");
+}
+
+// Open-file-description locks belong to this descriptor, not to the process:
+// closing another descriptor of the same file (a second RecordFile, a whole-file
+// read) does not drop them, as it would a classic fcntl lock. They conflict with
+// classic fcntl locks held by other programs. Kernels without them get the
+// classic lock.
+void SetLock(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // the whole file, however long it grows
+  int cmd = F_OFD_SETLKW;
+  for (;;) {
+    if (fcntl(fd, cmd, &fl) == 0) return;
+    if (errno == EINTR) continue;
+    if (errno == EINVAL && cmd == F_OFD_SETLKW) {
+      cmd = F_SETLKW;
+      continue;
+    }
+    ThrowFileError(errno, 0, "lock");
+  }
+}
+
+}  // namespace
+
+RecordFile::RecordFile(std::string_view dosName, size_t recordSize, Mode mode) : size_(recordSize) {
+  if (recordSize == 0) throw RuntimeError(kErrBadRecordNumber, 0, "record size 0");
+  const std::string path = ResolveDosPath(dosName);
+  fd_ = OpenOrThrow(path, mode == Mode::kRead ? O_RDONLY : (O_RDWR | O_CREAT));
+  struct stat st {};
+  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    throw RuntimeError(kErrPathFileAccess, 0, "open " + path + ": Path/File access error");
+  }
+}
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+uint32_t RecordFile::Count() const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) ThrowFileError(errno, 0, "stat");
+  const uint64_t count = static_cast<uint64_t>(st.st_size) / size_;
+  return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+}
+
+std::string RecordFile::Read(uint32_t n, bool allowShort) const {
+  CheckRecordNumber(n);
+  std::string rec(size_, '\0');
+  const off_t base = static_cast<off_t>(n - 1) * static_cast<off_t>(size_);
+  size_t got = 0;
+  while (got < size_) {
+    const ssize_t r = pread(fd_, rec.data() + got, size_ - got, base + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, 0, "read record");
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  if (got < size_ && !allowShort) throw RuntimeError(kErrInputPastEnd, 0, "Input past end of file");
+  return rec;
+}
+
+void RecordFile::Write(uint32_t n, std::string_view bytes) {
+  CheckRecordNumber(n);
+  // A record is always written whole: short data is padded with zero bytes.
+  std::string rec(bytes.substr(0, size_));
+  rec.resize(size_, '\0');
+  const off_t base = static_cast<off_t>(n - 1) * static_cast<off_t>(size_);
+  size_t put = 0;
+  while (put < size_) {
+    const ssize_t w = pwrite(fd_, rec.data() + put, size_ - put, base + static_cast<off_t>(put));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, 0, "write record");
+    }
+    put += static_cast<size_t>(w);
+  }
+}
+
+void RecordFile::LockExclusive() { SetLock(fd_, F_WRLCK); }
+
+void RecordFile::Unlock() { SetLock(fd_, F_UNLCK); }
+
+// ---- FileLock ----
+
+FileLock::FileLock(std::string_view dosName) {
+  const std::string path = ResolveDosPath(dosName);
+  fd_ = OpenOrThrow(path, O_RDWR | O_CREAT);
+  try {
+    SetLock(fd_, F_WRLCK);
+  } catch (...) {
+    close(fd_);
+    throw;
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+}  // namespace hw
