@@ -6,6 +6,7 @@
 // Attribute byte: bits 0-3 foreground 0..15, bits 4-6 background 0..7, bit 7 blink.
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace hw {
 
@@ -27,7 +28,7 @@ class CellScreen {
   // BIOS write of one character and attribute at a position; the cursor stays.
   void WriteCell(int row, int col, uint8_t ch, uint8_t attr);
 
-  void SetCursor(int row, int col);       // limited to the screen
+  void SetCursor(int row, int col);  // limited to the screen
   int CursorRow() const { return row_; }
   int CursorCol() const { return col_; }
   void SetCursorVisible(bool visible);
@@ -52,6 +53,9 @@ class CellScreen {
   void ClearToEndOfLine(int row, int col);
   // Scrolls the window up one line, the new bottom line blank in the current attribute.
   void ScrollWindowUp();
+  // Writes bytes as cells from (row, col) along the row with one attribute, cut at
+  // column 80; the cursor stays and nothing scrolls (for the status rows).
+  void WriteText(int row, int col, std::string_view bytes, uint8_t attr);
 
   // The 2000 cells as words (character low byte, attribute high byte), row by row.
   std::array<uint16_t, kCells> Copy() const;
@@ -60,6 +64,10 @@ class CellScreen {
   uint64_t Version() const { return version_; }
 
  private:
+  Cell& CellAt(int row, int col) { return cells_[(row - 1) * kCols + (col - 1)]; }
+  void LineFeed();
+  void Changed() { ++version_; }
+
   std::array<Cell, kCells> cells_;
   int row_ = 1, col_ = 1;
   bool cursorVisible_ = true;

@@ -16,9 +16,29 @@ class ConsoleDevice {
  public:
   explicit ConsoleDevice(CellScreen& screen);
   void Write(std::string_view bytes);
+  // The attribute the driver writes with (set by m).
+  uint8_t Attr() const;
 
  private:
-  void Csi(const std::vector<int>& params, char final);
+  using Params = std::vector<int>;
+  struct CsiEntry {
+    char final;
+    void (ConsoleDevice::*apply)(const Params&);
+  };
+  static const CsiEntry kCsiTable[];
+
+  void Csi(const Params& params, char final);
+  void CursorPosition(const Params& p);
+  void CursorUp(const Params& p);
+  void CursorDown(const Params& p);
+  void CursorRight(const Params& p);
+  void CursorLeft(const Params& p);
+  void SaveCursor(const Params& p);
+  void RestoreCursor(const Params& p);
+  void EraseDisplay(const Params& p);
+  void EraseLine(const Params& p);
+  void SelectGraphics(const Params& p);
+
   CellScreen& screen_;
   AnsiParser parser_;
   int savedRow_ = 1, savedCol_ = 1;

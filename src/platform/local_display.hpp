@@ -1,6 +1,7 @@
 #pragma once
 // The sysop's local screen as the door sees it: the cell screen, the console
 // device that interprets ANSI output onto it, and the terminal that shows it.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -18,7 +19,9 @@ class LocalDisplay {
   const CellScreen& Cells() const { return cells_; }
   // Output through the console device ("CONS:"): ANSI sequences are interpreted.
   void WriteConsole(std::string_view bytes);
-  // Pushes the changed cells to the sysop's terminal.
+  // Pushes the changed cells to the sysop's terminal; does nothing when no cell
+  // changed since the last call and the terminal needs no redraw. Call it on
+  // every turn of a waiting loop.
   void Present();
   LocalTerminal& Terminal() { return *terminal_; }
 
@@ -26,6 +29,7 @@ class LocalDisplay {
   CellScreen cells_;
   ConsoleDevice console_;
   std::unique_ptr<LocalTerminal> terminal_;
+  uint64_t presentedVersion_ = 0;
 };
 
 }  // namespace hw
