@@ -1,0 +1,59 @@
+#include "game/exit_sequence.hpp"
+
+#include <optional>
+#include <stdexcept>
+
+#include "bulletin/top_ten.hpp"
+#include "door/door_exit.hpp"
+#include "door/file_display.hpp"
+#include "door/pause_prompts.hpp"
+#include "game/sysop_cfg.hpp"
+#include "platform/files.hpp"
+#include "platform/numbers.hpp"
+#include "screen/clearing.hpp"
+#include "screen/local_video.hpp"
+
+namespace zq {
+
+namespace {
+
+constexpr int16_t kClosingScreenSeconds = 2;
+
+// Without a round in this session there is no score: a listed caller keeps the
+// listed one instead of being set to 0.
+std::optional<int32_t> SessionScore(const TriviaState& trivia) {
+  if (trivia.scoreText.empty()) return std::nullopt;
+  return hw::TextToInt32(trivia.scoreText);
+}
+
+}  // namespace
+
+void CopyBulletin(const std::string& from, const std::string& destination) {
+  const std::string to = hw::Trim(destination);
+  if (to.empty()) return;
+  try {
+    hw::CopyFile(from, to);
+  } catch (const std::exception&) {
+  }
+}
+
+void ExitSequence(Game& game) {
+  hw::Door& door = game.door;
+  hw::ClearScreen(door, 0);
+  hw::ClearScreen(door, 0);
+  WriteTopTen(door.session, door.clock.Now(), SessionScore(game.trivia));
+  hw::ShowFile(door, "0006.DAT", 0, 0);
+  hw::WaitSeconds(door, kClosingScreenSeconds);
+  hw::ShowFile(door, "0005.DAT", 0, 0);
+  hw::WaitSeconds(door, kClosingScreenSeconds);
+  const std::vector<std::string> cfg = ReadSysopCfg(kSysopCfgExitLines);
+  game.trivia.ansiBulletinTarget = cfg[0];
+  game.trivia.plainBulletinTarget = cfg[1];
+  CopyBulletin(kAnsiBulletinCopy, game.trivia.ansiBulletinTarget);
+  CopyBulletin(kPlainBulletinCopy, game.trivia.plainBulletinTarget);
+  hw::AskTopTen(door, "Y");
+  hw::ClearScreen(door, 0);
+  hw::CloseDoor(door, "Y");
+}
+
+}  // namespace zq

@@ -1,0 +1,30 @@
+#pragma once
+// The trivia round: one question at a time, answered with A to D, 10 points for
+// each right answer.
+#include <cstdint>
+#include <string>
+
+#include "game/game_main.hpp"
+
+namespace zq {
+
+// The largest score: the score is a 16-bit value and stops here.
+inline constexpr int16_t kMaxScore = 32767;
+inline constexpr int16_t kPointsPerAnswer = 10;
+inline constexpr const char* kPlayerFileName = "PLAYERS.DAT";
+inline constexpr const char* kNoQuestionsText =
+    "No questions are installed. Please tell the sysop.";
+
+// Plays until the caller presses Q (returns, for the main menu) or E (the exit
+// sequence; never returns). Also returns when the question file holds no
+// question to ask, after telling the caller.
+void PlayRound(Game& game);
+// Clears the screen and draws the round screen for the current question.
+void ShowRoundScreen(Game& game);
+// Compares the caller's input with the right answer, updates the score and shows
+// the verdict for two seconds.
+void CheckAnswer(Game& game);
+// scoreText after a right answer: 10 more, never past kMaxScore.
+std::string ScoreAfterRightAnswer(const std::string& scoreText);
+
+}  // namespace zq
