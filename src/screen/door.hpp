@@ -37,6 +37,10 @@ struct Door {
   std::function<void(Door&)> stepBoundary;
   // Set while stepBoundary runs, so output made by it does not run it again.
   bool inStepBoundary = false;
+  // Where the caller's byte stream stands in a terminal escape sequence (cursor
+  // and function keys, late answers to requests), which the input routine drops:
+  // 0 outside one, 1 inside one (after ESC "[" or ESC "O").
+  int callerSequenceState = 0;
 };
 
 }  // namespace hw
