@@ -14,6 +14,9 @@
 
 namespace hw {
 
+// The error a line that cannot be opened is reported with ("Device unavailable").
+inline constexpr int16_t kErrDeviceUnavailable = 68;
+
 // What a backend offers; one per kind of line.
 class LineBackend {
  public:
@@ -45,9 +48,9 @@ class Serial {
             int16_t flow, bool fossil);
   void Close();
   void FlushInput();
-  int16_t CharWaiting();     // nonzero when a byte is waiting; returns at once
-  int16_t ReadChar();        // next byte 0..255, 0 at once when none
-  int16_t CarrierLost();     // nonzero when the carrier is absent; 0 when not open
+  int16_t CharWaiting();  // nonzero when a byte is waiting; returns at once
+  int16_t ReadChar();     // next byte 0..255, 0 at once when none
+  int16_t CarrierLost();  // nonzero when the carrier is absent; 0 when not open
   void Send(std::string_view bytes);
 
   bool IsOpen() const { return backend_ != nullptr; }
@@ -66,6 +69,11 @@ class Serial {
 
  private:
   void Fill();  // reads what is available into the input buffer (telnet removed)
+  void Reset();
+  void OpenFossil(uint16_t& status, int16_t flow);
+  void OpenDirect(int16_t port, int16_t flow);
+  bool WaitWritable();  // false when the line went while waiting
+  void LineGone() { dropped_ = true; }
   std::unique_ptr<LineBackend> backend_;
   std::string description_;
   std::string inbuf_;
@@ -78,14 +86,23 @@ class Serial {
 // Backend over descriptors the door was given (stdio, fd:N) or a test opened
 // (a pty master/slave, a socketpair end). If the in descriptor is a terminal it
 // is put in raw mode and restored on close. ownFds closes them on Restore.
-std::unique_ptr<LineBackend> MakeFdBackend(int inFd, int outFd, bool ownFds, bool keepOnRefresh);
+// flow: as for Serial::Open, applied when the line is a terminal.
+std::unique_ptr<LineBackend> MakeFdBackend(int inFd, int outFd, bool ownFds, bool keepOnRefresh,
+                                           int16_t flow = 0);
 // Backend over a tty device path (serial port or pty slave), opened raw.
 std::unique_ptr<LineBackend> MakeTtyBackend(const std::string& devicePath, int16_t flow);
 
 // Installs SIGHUP and SIGPIPE handling: SIGHUP raises the carrier flag of every
-// Serial, SIGPIPE is ignored (EPIPE is seen from write). Call once at start.
+// Serial, SIGPIPE is ignored (EPIPE is seen from write). Also installs handlers
+// for the fatal signals (SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT) that put every open line back as it was found before the
+// signal takes its course, and registers RestoreAllLines with atexit. Called by
+// Serial::Open; calling it again does nothing.
 void InstallLineSignals();
 // True once SIGHUP arrived.
 bool HangupSignalled();
+// Puts every open line's terminal settings and descriptor flags back as they
+// were found. Async-signal-safe; the lines stay registered (Close releases them).
+void RestoreAllLines();
 
 }  // namespace hw

@@ -1,0 +1,172 @@
+// The seven operations of the caller's line, over whichever backend is open.
+#include "serial/serial.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "serial/telnet_input.hpp"
+
+namespace hw {
+namespace {
+
+constexpr size_t kReadChunk = 4096;  // bytes per read()
+constexpr int kReadsPerFill = 16;    // at most 64 KiB taken in one call
+constexpr int kSendPollMs = 1000;    // carrier re-check while output is held up
+constexpr unsigned char kIac = 255;
+
+bool IsHangupErrno(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
+
+}  // namespace
+
+Serial::Serial() = default;
+Serial::~Serial() { Close(); }
+
+void Serial::Reset() {
+  inbuf_.clear();
+  inpos_ = 0;
+  dropped_ = false;
+  telnetState_ = 0;
+}
+
+void Serial::OpenWith(std::unique_ptr<LineBackend> backend) {
+  Close();
+  InstallLineSignals();
+  backend_ = std::move(backend);
+  description_ = "test line";
+}
+
+void Serial::Close() {
+  if (backend_) {
+    backend_->Restore();
+    backend_.reset();
+  }
+  description_.clear();
+  Reset();
+}
+
+bool Serial::CarrierDropped() const { return backend_ && (dropped_ || HangupSignalled()); }
+
+int Serial::PollFd() const { return backend_ ? backend_->InFd() : -1; }
+
+bool Serial::KeepOpenOnRefresh() const { return backend_ && backend_->KeepOpenOnRefresh(); }
+
+void Serial::Fill() {
+  if (!backend_ || dropped_) return;
+  if (inpos_ >= inbuf_.size()) {
+    inbuf_.clear();
+    inpos_ = 0;
+  }
+  char buf[kReadChunk];
+  for (int i = 0; i < kReadsPerFill; ++i) {
+    ssize_t n = read(backend_->InFd(), buf, sizeof buf);
+    if (n > 0) {
+      StripTelnet({buf, static_cast<size_t>(n)}, telnetState_, backend_->Telnet(), inbuf_);
+      if (static_cast<size_t>(n) < sizeof buf) return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || IsHangupErrno(errno)) LineGone();  // EOF, EIO, ECONNRESET
+    return;
+  }
+}
+
+int16_t Serial::CharWaiting() {
+  if (!backend_ || CarrierDropped()) return 0;
+  if (inpos_ < inbuf_.size()) return 1;
+  Fill();
+  if (!dropped_ && !backend_->CarrierPresent()) LineGone();
+  if (dropped_) return 0;
+  return inpos_ < inbuf_.size() ? 1 : 0;
+}
+
+int16_t Serial::ReadChar() {
+  if (inpos_ >= inbuf_.size()) Fill();
+  if (inpos_ >= inbuf_.size()) return 0;
+  return static_cast<unsigned char>(inbuf_[inpos_++]);
+}
+
+void Serial::FlushInput() {
+  if (!backend_) return;
+  if (isatty(backend_->InFd())) tcflush(backend_->InFd(), TCIFLUSH);
+  Fill();  // what the kernel still holds (a socket, a pipe, bytes that raced the flush)
+  inbuf_.clear();
+  inpos_ = 0;
+}
+
+int16_t Serial::CarrierLost() {
+  if (!backend_) return 0;
+  if (CarrierDropped()) return 1;
+  if (!backend_->CarrierPresent()) {
+    LineGone();
+    return 1;
+  }
+  return 0;
+}
+
+bool Serial::WaitWritable() {
+  for (;;) {
+    if (HangupSignalled()) return false;
+    pollfd p{backend_->OutFd(), POLLOUT, 0};
+    int r = poll(&p, 1, kSendPollMs);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      LineGone();
+      return false;
+    }
+    if (r == 0) {
+      // Held up by flow control or a slow reader: still there?
+      if (!backend_->CarrierPresent()) {
+        LineGone();
+        return false;
+      }
+      continue;
+    }
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      LineGone();
+      return false;
+    }
+    if (p.revents & POLLOUT) return true;
+  }
+}
+
+void Serial::Send(std::string_view bytes) {
+  if (!backend_ || CarrierDropped()) return;
+  const bool telnet = backend_->Telnet();
+  std::string doubled;
+  if (telnet && bytes.find(static_cast<char>(kIac)) != std::string_view::npos) {
+    doubled.reserve(bytes.size() + 8);
+    for (char c : bytes) {
+      doubled.push_back(c);
+      if (static_cast<unsigned char>(c) == kIac) doubled.push_back(c);
+    }
+    bytes = doubled;
+  }
+  const int fd = backend_->OutFd();
+  size_t off = 0;
+  while (off < bytes.size()) {
+    const char* p = bytes.data() + off;
+    const size_t len = bytes.size() - off;
+    // MSG_NOSIGNAL: a closed socket gives EPIPE here even where SIGPIPE is not ignored.
+    ssize_t n = telnet ? send(fd, p, len, MSG_NOSIGNAL) : write(fd, p, len);
+    if (n > 0) {
+      off += static_cast<size_t>(n);
+      if (!backend_->CarrierPresent()) {
+        LineGone();
+        return;
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && IsHangupErrno(errno)) {  // EPIPE, EIO, ECONNRESET, ...
+      LineGone();
+      return;
+    }
+    if (!WaitWritable()) return;
+  }
+}
+
+}  // namespace hw

@@ -1,0 +1,106 @@
+// Which line Serial::Open takes: the door's standard input and output (FOSSIL
+// mode), or the device mapped to COMn (direct mode).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/errors.hpp"
+#include "serial/line_settings.hpp"
+#include "serial/serial.hpp"
+
+namespace hw {
+namespace {
+
+constexpr uint16_t kFossilAnswers = 0x1954;
+
+// A descriptor that can carry a call: a terminal, a socket or a pipe.
+bool CanCarryCall(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  return isatty(fd) || S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode);
+}
+
+bool IsOpenFd(int fd) { return fcntl(fd, F_GETFD) >= 0; }
+
+[[noreturn]] void Unavailable(const std::string& what, int err) {
+  throw RuntimeError(kErrDeviceUnavailable, 0,
+                     "Device unavailable: " + what + ": " + std::strerror(err));
+}
+
+// "fd:N" -> N, or -1 when the text after "fd:" is not a plain number.
+int ParseFdSpec(std::string_view spec) {
+  spec.remove_prefix(3);
+  int fd = -1;
+  auto [end, ec] = std::from_chars(spec.data(), spec.data() + spec.size(), fd);
+  if (ec != std::errc() || end != spec.data() + spec.size() || fd < 0) return -1;
+  return fd;
+}
+
+void ApplyLineFormat(int fd, int16_t dataBits, int16_t parity, int32_t rate) {
+  if (dataBits == 0 && parity == 0 && rate == 0) return;
+  termios t{};
+  if (!isatty(fd) || tcgetattr(fd, &t) != 0) return;
+  SetLineFormat(t, dataBits, parity, rate);
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+}  // namespace
+
+void Serial::Open(int16_t port, uint16_t& statusOrIrq, int16_t dataBits, int16_t parity,
+                  int32_t rate, int16_t flow, bool fossil) {
+  Close();
+  InstallLineSignals();
+  if (fossil) {
+    OpenFossil(statusOrIrq, flow);
+  } else {
+    OpenDirect(port, flow);  // the interrupt word has no use on Linux
+  }
+  if (backend_) ApplyLineFormat(backend_->InFd(), dataBits, parity, rate);
+}
+
+void Serial::OpenFossil(uint16_t& status, int16_t flow) {
+  status = 0;
+  if (!CanCarryCall(0) || !CanCarryCall(1)) return;
+  backend_ = MakeFdBackend(0, 1, false, true, flow);
+  description_ = "standard input/output";
+  status = kFossilAnswers;
+}
+
+void Serial::OpenDirect(int16_t port, int16_t flow) {
+  const std::string com = "COM" + std::to_string(port);
+  const std::string var = "HATCHWORK_" + com;
+  const char* value = std::getenv(var.c_str());
+  const std::string_view spec = value ? value : "";
+
+  if (spec == "stdio") {
+    if (!IsOpenFd(0) || !IsOpenFd(1)) Unavailable("standard input/output (" + var + ")", EBADF);
+    backend_ = MakeFdBackend(0, 1, false, true, flow);
+    description_ = "standard input/output";
+  } else if (spec.starts_with("fd:")) {
+    const int fd = ParseFdSpec(spec);
+    if (fd < 0) Unavailable(std::string(spec) + " (" + var + ")", EINVAL);
+    if (!IsOpenFd(fd)) Unavailable(std::string(spec) + " (" + var + ")", EBADF);
+    backend_ = MakeFdBackend(fd, fd, false, true, flow);
+    description_ = std::string(spec);
+  } else {
+    std::string path(spec);
+    if (path.empty()) {
+      if (port < 1) Unavailable(com, ENODEV);
+      path = "/dev/ttyS" + std::to_string(port - 1);
+    }
+    try {
+      backend_ = MakeTtyBackend(path, flow);
+    } catch (const RuntimeError& e) {
+      throw RuntimeError(e.number, e.lineTag, std::string(e.what()) + " (" + com + ")");
+    }
+    description_ = path;
+  }
+}
+
+}  // namespace hw
