@@ -94,6 +94,9 @@ struct DoorSession {
   // lines a BBS wrote past the ones a text format lists.
   std::string keptPcboardSys, keptUserRecord, keptUsersSys;
   std::vector<std::string> extraDropLines;
+  // How many of its format's lines the text drop file had (DOOR.SYS keeps its
+  // length on rewrite).
+  int16_t dropLinesRead = 0;
 
   // Framework state
   int16_t cursorRow = 1, cursorColumn = 1;

@@ -52,6 +52,11 @@ void WriteTriBbs(const DoorSession& s, const DropContext& ctx);
 void ReadUserInfo(DoorSession& s, const DropContext& ctx);
 void WriteUserInfo(const DoorSession& s, const DropContext& ctx);
 
+// Day number of a yymmdd date as USERS.SYS stores it: ((year - 1900) x 36525) / 100
+// plus the days of the months before it in a common year plus the day; 0 for an
+// empty date. The file keeps the low 16 bits.
+int32_t DayNumber(std::string_view yymmdd);
+
 // The start-up dispatch: runs the reader chosen by the end of dropFilePath (first
 // match wins; it sets dropFileKind). Returns false when the path is of no known
 // kind (the door then shows its configuration error).

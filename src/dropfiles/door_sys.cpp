@@ -1,0 +1,164 @@
+// DOOR.SYS: the common 52-line drop file (and its older 32-line form).
+#include <algorithm>
+
+#include "dropfiles/drop_files.hpp"
+#include "dropfiles/drop_text.hpp"
+#include "platform/numbers.hpp"
+
+namespace hw {
+namespace {
+
+constexpr int16_t kDoorSysTag = 30;
+constexpr size_t kDoorSysLines = 52;
+constexpr size_t kShortFormLines = 32;
+
+bool IsYes(const std::string& line) { return line == "Y"; }
+
+// mm/dd/yy as BBSes write it becomes mm-dd-yy; an empty line stays empty.
+std::string DashedDate(const std::string& line) {
+  if (line.empty()) return {};
+  return Mid(line, 1, 2) + "-" + Mid(line, 4, 2) + "-" + Right(line, 2);
+}
+
+void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
+  // l[0] is line 1.
+  s.comPortText = l[0];
+  s.comPort = PortNumberOf(l[0]);
+  s.connectRateText = l[1];
+  s.baudText = l[1];
+  if (s.comPort < 1 || s.comPort > 15) {
+    s.comPort = 0;
+    s.localMode = true;
+    s.baudText = "LOCAL";
+  }
+  s.parityBits = TextToInt16(l[2]);
+  s.nodeNumber = TextToInt16(l[3]);
+  s.lockedRateText = l[4];
+  s.screenDisplay = IsYes(l[5]);
+  s.printerOn = IsYes(l[6]);
+  s.pageBell = IsYes(l[7]);
+  s.callerAlarm = IsYes(l[8]);
+  s.userName = l[9];
+  s.city = l[10];
+  s.homePhone = l[11];
+  s.workPhone = l[12];
+  s.password = l[13];
+  s.securityLevel = TextToInt32(l[14]);
+  s.timesOn = TextToInt16(l[15]);
+  s.lastCallDate = DashedDate(l[16]);
+  s.secondsLeftText = l[17];
+  s.minutesLeft = TextToInt16(l[18]);
+  s.graphicsMode = Upper(l[19]);
+  s.ansiEnabled = s.graphicsMode == "GR" || s.graphicsMode == "RIP";
+  s.pageLength = TextToInt16(l[20]);
+  s.expertMode = l[21];
+  s.conferencesJoined = l[22];
+  s.lastConference = l[23];
+  s.expirationDate = l[24];
+  s.userRecordNumber = TextToInt16(l[25]);
+  s.isSysop = s.userRecordNumber == 1;
+  s.defaultProtocol = l[26];
+  s.totalUploads = TextToInt32(l[27]);
+  s.totalDownloads = TextToInt32(l[28]);
+  s.dailyDownloadK = TextToInt32(l[29]);
+  s.maxDailyDownloadK = TextToInt32(l[30]);
+  s.birthDate = l[31];
+  s.mainDirPath = l[32];
+  s.genDirPath = l[33];
+  s.sysopName = l[34];
+  s.aliasName = l[35];
+  s.eventTime = l[36];
+  s.errorCorrecting = IsYes(l[37]);
+  s.ansiNgFlag = l[38];
+  s.recordLockingText = l[39];
+  s.defaultColour = TextToInt16(l[40]);
+  s.timeCredits = TextToInt16(l[41]);
+  s.lastNewFilesScan = l[42];
+  s.logonTime = l[43];
+  s.logonMinute = MinuteOfText(l[43]);
+  s.lastCallTime = l[44];
+  s.maxDailyFiles = TextToInt16(l[45]);
+  s.filesToday = TextToInt32(l[46]);
+  s.totalKUp = TextToInt32(l[47]);
+  s.totalKDown = TextToInt32(l[48]);
+  s.userComment = l[49];
+  s.doorsOpened = TextToInt16(l[50]);
+  s.messagesLeft = TextToInt16(l[51]);
+}
+
+}  // namespace
+
+void ReadDoorSys(DoorSession& s, const DropContext& ctx) {
+  s.dropFileKind = kDropDoorSys;
+  CheckDropFile(s.dropFilePath, kDoorSysTag);
+  WithLineTag(kDoorSysTag, [&] { TakeLines(s, ReadFormatLines(s, kDoorSysLines, true)); });
+  if (s.logonTime.empty()) LogonAtNow(s, ctx);
+}
+
+void WriteDoorSys(const DoorSession& s, const DropContext&) {
+  std::vector<std::string> l = {
+      s.comPortText,
+      s.connectRateText,
+      PlainNumber(s.parityBits),
+      PlainNumber(s.nodeNumber),
+      s.lockedRateText,
+      YesNo(s.screenDisplay),
+      YesNo(s.printerOn),
+      YesNo(s.pageBell),
+      YesNo(s.callerAlarm),
+      s.userName,
+      s.city,
+      s.homePhone,
+      s.workPhone,
+      s.password,
+      PlainNumber(s.securityLevel),
+      PlainNumber(s.timesOn),
+      s.lastCallDate,
+      s.secondsLeftText,
+      PlainNumber(s.minutesRemaining),
+      s.graphicsMode,
+      PlainNumber(s.pageLength),
+      s.expertMode,
+      s.conferencesJoined,
+      Trim(s.lastConference),
+      s.expirationDate,
+      PlainNumber(s.userRecordNumber),
+      s.defaultProtocol,
+      PlainNumber(s.totalUploads),
+      PlainNumber(s.totalDownloads),
+      PlainNumber(s.dailyDownloadK),
+      PlainNumber(s.maxDailyDownloadK),
+      s.birthDate,
+      s.mainDirPath,
+      s.genDirPath,
+      s.sysopName,
+      s.aliasName,
+      s.eventTime,
+      YesNo(s.errorCorrecting),
+      s.ansiNgFlag,
+      s.recordLockingText,
+      PlainNumber(s.defaultColour),
+      PlainNumber(s.timeCredits),
+      s.lastNewFilesScan,
+      s.logonTime,
+      s.lastCallTime,
+      PlainNumber(s.maxDailyFiles),
+      PlainNumber(s.filesToday),
+      PlainNumber(s.totalKUp),
+      PlainNumber(s.totalKDown),
+      s.userComment,
+      PlainNumber(s.doorsOpened),
+      PlainNumber(s.messagesLeft),
+  };
+  // The 32-line form stays 32 lines: line 33 only with a main directory, lines
+  // 34 to 52 only with a gen directory as well. A file that had more lines than
+  // that (an empty line 33 in a 52-line file) keeps its length.
+  size_t count = kShortFormLines;
+  if (!s.mainDirPath.empty()) count = s.genDirPath.empty() ? kShortFormLines + 1 : kDoorSysLines;
+  count = std::max(
+      count, std::min(kDoorSysLines, static_cast<size_t>(std::max<int16_t>(s.dropLinesRead, 0))));
+  l.resize(count);
+  WriteFormatLines(s, std::move(l));
+}
+
+}  // namespace hw

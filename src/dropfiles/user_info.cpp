@@ -1,0 +1,69 @@
+// USERINFO.DAT: 19 lines that come with a DOOR.SYS beside them; only
+// USERINFO.DAT is written back.
+#include "dropfiles/drop_files.hpp"
+#include "dropfiles/drop_text.hpp"
+#include "platform/numbers.hpp"
+
+namespace hw {
+namespace {
+
+constexpr int16_t kUserInfoTag = 75;
+constexpr size_t kUserInfoLines = 19;
+
+void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
+  s.userName = l[0];
+  s.baudText = l[1];
+  s.callInfoLine27 = l[2];
+  s.ansiNgFlag = l[3];
+  s.errorCorrecting = l[4] == "Y";
+  s.logonTimeText = l[5];
+  s.logonTime = Trim(Mid(l[5], 1, 5));
+  s.logonMinute = MinuteOfText(s.logonTime);
+  s.callInfoLine10 = l[6];
+  s.minutesLeft = TextToInt16(l[7]);
+  s.userInfoLine9 = l[8];
+  s.conferenceNumber = TextToInt16(l[9]);
+  s.userInfoLine11 = TextToInt16(l[10]);
+  s.userInfoLine12 = l[11];
+  s.userInfoLine13 = TextToInt16(l[12]);
+  s.callInfoLine36 = l[13];
+  s.aliasName = l[14];
+  s.userInfoLine16 = l[15];
+  s.userInfoLine17 = TextToInt32(l[16]);
+  s.userInfoLine18 = TextToInt32(l[17]);
+  s.lastNewFilesScan = l[18];
+}
+
+}  // namespace
+
+void ReadUserInfo(DoorSession& s, const DropContext&) {
+  s.dropFileKind = kDropUserInfo;
+  CheckDropFile(s.dropFilePath, kUserInfoTag);
+  WithLineTag(kUserInfoTag, [&] { TakeLines(s, ReadFormatLines(s, kUserInfoLines, true)); });
+}
+
+void WriteUserInfo(const DoorSession& s, const DropContext&) {
+  WriteFormatLines(s, {
+                          s.userName,
+                          s.baudText,
+                          s.callInfoLine27,
+                          s.ansiNgFlag,
+                          YesNo(s.errorCorrecting),
+                          s.logonTimeText,
+                          s.callInfoLine10,
+                          PlainNumber(s.minutesRemaining),
+                          s.userInfoLine9,
+                          PlainNumber(s.conferenceNumber),
+                          PlainNumber(s.userInfoLine11),
+                          s.userInfoLine12,
+                          PlainNumber(s.userInfoLine13),
+                          s.callInfoLine36,
+                          s.aliasName,
+                          s.userInfoLine16,
+                          PlainNumber(s.userInfoLine17),
+                          PlainNumber(s.userInfoLine18),
+                          TrimRight(s.lastNewFilesScan),
+                      });
+}
+
+}  // namespace hw
