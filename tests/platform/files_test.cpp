@@ -1,0 +1,277 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+#include "platform/errors.hpp"
+#include "platform/little_endian.hpp"
+#include "support/temp_dir.hpp"
+
+namespace hw {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+template <typename F>
+int16_t ErrorNumberOf(F f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+TEST(ErrorNumberFromErrno, MapsFileFailures) {
+  const std::pair<int, int16_t> cases[] = {
+      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EPERM, 70},        {ENOSPC, 61},
+      {EISDIR, 75}, {EIO, 57},     {EBADF, 52},  {ENAMETOOLONG, 64}, {EXDEV, 57},
+  };
+  for (const auto& [err, number] : cases) EXPECT_EQ(ErrorNumberFromErrno(err), number) << err;
+  EXPECT_EQ(ErrorNumberOf([] { ThrowFileError(ENOSPC, 12); }), 61);
+}
+
+TEST(ReadTextLines, AnyLineEnd) {
+  hwtest::TempDir dir;
+  const std::pair<std::string, Lines> cases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r\n\nc", {"a", "b", "", "c"}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\r", {"a"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"x\tz \xB0\r\n", {"x\tz \xB0"}},
+  };
+  for (const auto& [contents, expected] : cases) {
+    dir.Write("T.TXT", contents);
+    EXPECT_EQ(ReadTextLines("t.txt"), expected) << testing::PrintToString(contents);
+  }
+}
+
+TEST(ReadTextLines, LimitsAndErrors) {
+  hwtest::TempDir dir;
+  dir.Write("five.txt", "1\r\n2\r\n3\r\n4\r\n5\r\n");
+  EXPECT_EQ(ReadTextLines("FIVE.TXT", 2), (Lines{"1", "2"}));
+  EXPECT_EQ(ReadTextLines("FIVE.TXT", 9).size(), 5u);
+
+  // The longest line allowed, with its CR LF split across the reader's 64 KiB chunks.
+  const std::string longest(65535, 'x');
+  dir.Write("long.txt", longest + "\r\nb");
+  EXPECT_EQ(ReadTextLines("long.txt"), (Lines{longest, "b"}));
+
+  dir.Write("toolong.txt", std::string(200000, 'x'));
+  EXPECT_EQ(ErrorNumberOf([] { ReadTextLines("toolong.txt"); }), 14);
+  EXPECT_EQ(ErrorNumberOf([] { ReadTextLines("missing.txt"); }), 53);
+  EXPECT_EQ(ErrorNumberOf([] { ReadTextLines("five.txt\\x"); }), 76);
+  EXPECT_EQ(ErrorNumberOf([] { ReadTextLines("."); }), 75);
+}
+
+TEST(WholeFiles, ReadLengthExistsDelete) {
+  hwtest::TempDir dir;
+  const std::string binary("a\0b\r\n\xFF", 6);
+  dir.Write("Data.Bin", binary);
+  EXPECT_EQ(ReadWholeFile("DATA.BIN"), binary);
+  EXPECT_EQ(FileLength("data.bin"), 6u);
+  EXPECT_EQ(FileLength("none.bin"), std::nullopt);
+  EXPECT_TRUE(CanOpenForReading("data.bin"));
+  EXPECT_FALSE(CanOpenForReading("none.bin"));
+  EXPECT_FALSE(CanOpenForReading("."));
+  DeleteFile("DATA.BIN");
+  EXPECT_EQ(FileLength("Data.Bin"), std::nullopt);
+  DeleteFile("DATA.BIN");  // already gone: not an error
+  EXPECT_EQ(ErrorNumberOf([] { ReadWholeFile("DATA.BIN"); }), 53);
+}
+
+TEST(AtomicRewrite, ReplacesWholeKeepsModeAndLeavesNoTemporaryFile) {
+  hwtest::TempDir dir;
+  dir.Write("TOPTEN.DAT", "old contents that are longer than the new ones\r\n");
+  ASSERT_EQ(chmod(dir.File("TOPTEN.DAT").c_str(), 0640), 0);
+  WriteTextFileAtomic("topten.dat", {" 120 ,ANN", "", " 90 ,BOB"});
+  EXPECT_EQ(dir.Read("TOPTEN.DAT"), " 120 ,ANN\r\n\r\n 90 ,BOB\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.File("TOPTEN.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  WriteFileAtomic("NEW.BIN", std::string("\0\1", 2));
+  EXPECT_EQ(dir.Read("NEW.BIN"), std::string("\0\1", 2));
+  EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"TOPTEN.DAT", "NEW.BIN"}));
+}
+
+TEST(AtomicRewrite, WritesThroughASymbolicLink) {
+  hwtest::TempDir dir;
+  dir.Write("real/DOOR.SYS", "old");
+  ASSERT_EQ(symlink("real/DOOR.SYS", dir.File("DOOR.SYS").c_str()), 0);
+  WriteFileAtomic("DOOR.SYS", "new");
+  EXPECT_EQ(dir.Read("real/DOOR.SYS"), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("DOOR.SYS")));
+}
+
+TEST(AtomicRewrite, FailureLeavesOldStateAndNoTemporaryFile) {
+  hwtest::TempDir dir;
+  std::filesystem::create_directory(dir.File("BULLETIN"));
+  // Renaming a file over a directory fails after the temporary file is written.
+  EXPECT_EQ(ErrorNumberOf([] { WriteFileAtomic("bulletin", "text"); }), 75);
+  EXPECT_EQ(ErrorNumberOf([] { WriteFileAtomic("nodir\\x.txt", "text"); }), 53);
+  EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"BULLETIN"}));
+}
+
+TEST(AppendAndCopy, AppendCreatesAndAddsCrLf) {
+  hwtest::TempDir dir;
+  AppendLine("HATCHW.ERR", "first");
+  AppendLine("hatchw.err", "second");
+  EXPECT_EQ(dir.Read("HATCHW.ERR"), "first\r\nsecond\r\n");
+}
+
+TEST(AppendAndCopy, CopyIsByteExactAndReplacesTheTarget) {
+  hwtest::TempDir dir;
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big.push_back(static_cast<char>(i * 7));
+  dir.Write("Bulls/TOPTEN.ANS", big);
+  dir.Write("out/TARGET.ANS", "old");
+  CopyFile("bulls\\topten.ans", "OUT\\target.ans");
+  EXPECT_EQ(dir.Read("out/TARGET.ANS"), big);
+  EXPECT_EQ(Entries(dir.File("out")), (std::set<std::string>{"TARGET.ANS"}));
+
+  EXPECT_EQ(ErrorNumberOf([] { CopyFile("missing.ans", "out\\target.ans"); }), 53);
+  EXPECT_EQ(dir.Read("out/TARGET.ANS"), big);
+}
+
+TEST(RecordFile, CountsWholeRecordsAndPadsOnlyWhenAsked) {
+  hwtest::TempDir dir;
+  dir.Write("REC.DAT", "0123456789abcdefghijKLMNO");  // two records of 10 and a half
+  RecordFile file("rec.dat", 10, RecordFile::Mode::kRead);
+  EXPECT_EQ(file.Count(), 2u);
+  EXPECT_EQ(file.Read(1), "0123456789");
+  EXPECT_EQ(file.Read(2), "abcdefghij");
+  EXPECT_EQ(ErrorNumberOf([&] { file.Read(3); }), kErrInputPastEnd);
+  EXPECT_EQ(file.Read(3, true), std::string("KLMNO\0\0\0\0\0", 10));
+  EXPECT_EQ(file.Read(4, true), std::string(10, '\0'));
+  EXPECT_EQ(ErrorNumberOf([&] { file.Read(0); }), kErrBadRecordNumber);
+  EXPECT_NE(ErrorNumberOf([&] { file.Write(1, "x"); }), 0);
+}
+
+TEST(RecordFile, WriteCreatesExtendsAndOverwritesInPlace) {
+  hwtest::TempDir dir;
+  EXPECT_EQ(ErrorNumberOf([] { RecordFile("none.dat", 4, RecordFile::Mode::kRead); }), 53);
+  {
+    RecordFile file("PLAYERS.DAT", 4, RecordFile::Mode::kReadWrite);
+    EXPECT_EQ(file.Count(), 0u);
+    file.Write(3, "CCCC");
+    file.Write(1, "AAAAAAAA");  // cut to the record
+    file.Write(2, "B");         // padded with zeros
+    EXPECT_EQ(file.Count(), 3u);
+    file.Write(1, "aaaa");
+  }
+  EXPECT_EQ(dir.Read("PLAYERS.DAT"), std::string("aaaaB\0\0\0CCCC", 12));
+}
+
+// Each process adds `perProcess` records at the end, under the lock, so both
+// must see each other's records: none is written over. Reading the last record
+// between counting and writing widens the window an unlocked append would lose in.
+void AppendRecords(const char* tag, int perProcess) {
+  RecordFile file("SHARED.DAT", 8, RecordFile::Mode::kReadWrite);
+  for (int i = 0; i < perProcess; ++i) {
+    file.LockExclusive();
+    const uint32_t count = file.Count();
+    if (count > 0) (void)file.Read(count);
+    std::string rec(8, ' ');
+    PutText(rec, 0, 4, tag);
+    PutI32(rec, 4, i);
+    file.Write(count + 1, rec);
+    file.Unlock();
+  }
+}
+
+TEST(Locks, TwoProcessesAppendRecordsWithoutLosingAny) {
+  hwtest::TempDir dir;
+  constexpr int kPerProcess = 2000;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char go;
+    close(start[1]);
+    const bool started = read(start[0], &go, 1) == 1;
+    try {
+      if (started) AppendRecords("KID", kPerProcess);
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(started ? 0 : 1);
+  }
+  close(start[0]);
+  ASSERT_EQ(write(start[1], "g", 1), 1);  // both begin together
+  close(start[1]);
+  AppendRecords("DAD", kPerProcess);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  RecordFile file("SHARED.DAT", 8, RecordFile::Mode::kRead);
+  ASSERT_EQ(file.Count(), 2u * kPerProcess);
+  std::set<std::pair<std::string, int32_t>> seen;
+  for (uint32_t n = 1; n <= file.Count(); ++n) {
+    const std::string rec = file.Read(n);
+    seen.emplace(GetText(rec, 0, 4), GetI32(rec, 4));
+  }
+  EXPECT_EQ(seen.size(), 2u * kPerProcess);
+}
+
+// Whether another process would have to wait for a write lock on path.
+bool LockedElsewhere(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(path.c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool busy =
+        fd >= 0 && fcntl(fd, F_SETLK, &fl) != 0 && (errno == EAGAIN || errno == EACCES);
+    _exit(busy ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST(Locks, HeldUntilReleasedEvenWhenTheFileIsOpenedAgain) {
+  hwtest::TempDir dir;
+  {
+    FileLock lock("TOPTEN.LCK");
+    EXPECT_TRUE(LockedElsewhere(dir.File("TOPTEN.LCK")));
+    (void)ReadWholeFile("topten.lck");  // another descriptor opened and closed
+    EXPECT_TRUE(LockedElsewhere(dir.File("TOPTEN.LCK")));
+  }
+  EXPECT_FALSE(LockedElsewhere(dir.File("TOPTEN.LCK")));
+
+  RecordFile file("PLAYERS.DAT", 4, RecordFile::Mode::kReadWrite);
+  file.LockExclusive();
+  {
+    RecordFile other("players.dat", 4, RecordFile::Mode::kRead);
+    (void)other.Count();
+  }
+  EXPECT_TRUE(LockedElsewhere(dir.File("PLAYERS.DAT")));
+  file.Unlock();
+  EXPECT_FALSE(LockedElsewhere(dir.File("PLAYERS.DAT")));
+}
+
+}  // namespace
+}  // namespace hw
