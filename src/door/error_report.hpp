@@ -1,7 +1,10 @@
 #pragma once
 // The end of the road for run-time errors: banner, message, HATCHW.ERR line.
+// Also the door's own messages on the sysop's screen (the banner and the lines
+// that start-up and exit print there without sending them to the caller).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/errors.hpp"
 #include "screen/door.hpp"
@@ -24,5 +27,14 @@ void WithErrorTrap(Door& door, Body&& body) {
     ReportError(door, e.number, e.lineTag);
   }
 }
+
+// Prints on the local screen only, at (row, col) when both are given, else at
+// the local cursor; "\r\n" in the text ends lines (the text window scrolls).
+void LocalPrint(Door& door, std::string_view text, uint8_t attr, int row = 0, int col = 0);
+// Clears the local text window to white on black, cursor to its top left.
+void ClearLocalScreen(Door& door);
+// Clears the local screen, beeps and draws the large "ERROR!" of "#" from row 8,
+// column 20 in blinking bright white on red.
+void ShowErrorBanner(Door& door);
 
 }  // namespace hw

@@ -19,4 +19,8 @@ int RunDoor(int argc, char** argv, const DoorMain& main);
 // The command tail as DOS would give it: the arguments joined by single blanks.
 std::string CommandTailFromArgs(int argc, char** argv);
 
+// The signal (SIGTERM, SIGINT, SIGQUIT) that asked the door to end, 0 while none
+// has; the step boundary turns it into the end of the call.
+int TerminationSignal();
+
 }  // namespace hw

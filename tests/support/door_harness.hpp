@@ -2,9 +2,18 @@
 // A whole call in-process: a temporary installation folder (the current
 // directory), the fake clock, a scripted sysop keyboard, and the caller on a
 // real pseudo-terminal whose output is fed into libvterm.
+//
+// A background thread drains the caller's side of the pty all the time (the
+// door's Send waits for the line to take its bytes, and the fake clock never
+// sleeps, so nobody else would read it) and feeds libvterm, whose answers (the
+// cursor-position report) go back on the line. Before every wait of the door,
+// what it sent so far has been taken in and answered, as in the real seconds
+// that the fake clock skips.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/clock.hpp"
 #include "platform/local_terminal.hpp"
@@ -19,19 +28,24 @@ class DoorHarness {
   // start: the fake clock's start time.
   explicit DoorHarness(hw::LocalTime start = {2026, 3, 21, 14, 3, 0, 0});
   ~DoorHarness();
+  DoorHarness(const DoorHarness&) = delete;
+  DoorHarness& operator=(const DoorHarness&) = delete;
 
   TempDir& Dir() { return dir_; }
+  // The fake clock behind the door's clock (door.clock reads the same time).
   hw::FakeClock& Clock() { return clock_; }
   hw::Door& Door() { return *door_; }
   hw::ScriptedTerminal& Keys() { return *keys_; }
 
   // The caller's side of the line: a pty whose slave the door uses as COM1
-  // (HATCHWORK_COM1=fd:N is set for the call).
+  // (HATCHWORK_COM1=fd:N is set while the harness lives).
   int CallerFd() const { return master_; }
   int LineFd() const { return slave_; }
-  // Opens the door's line on the pty directly (without OpenDoor).
+  // Opens the door's line on the pty directly (without OpenDoor); the
+  // carrier-loss notification is not armed.
   void OpenLine();
-  // Bytes typed by the caller now, or at a time after the clock's start.
+  // Bytes typed by the caller now (they are on the line when this returns), or
+  // at a time after the clock's start.
   void CallerTypes(const std::string& bytes);
   void CallerTypesAt(int64_t atMs, const std::string& bytes);
   void SysopKeyAt(int64_t atMs, const std::string& keyText);
@@ -45,21 +59,33 @@ class DoorHarness {
   // -1 when body returned normally.
   int Run(const std::function<void()>& body);
 
-  // A DOOR.SYS session file and configuration in the folder: writes DOOR.SYS
-  // with the given name and minutes and a configuration naming it. Returns the
-  // command tail.
+  // A DOOR.SYS session in the folder: a 52-line DOOR.SYS on COM1: at 38400 with
+  // the given name, minutes (line 19) and graphics line ("GR" with ansi, else
+  // "NG"), and a 4-line configuration DOOR.CFG naming it. Returns the command
+  // tail (the configuration path).
   std::string WriteDoorSysSetup(const std::string& userName = "JOHN DOE", int minutes = 45,
                                 bool ansi = true);
 
+  // Takes in what the door has sent so far and delivers the terminal's answers.
+  void Settle();
+
  private:
+  class SettlingClock;
   void Drain();
+  void TakeFromCaller();  // with mu_ held
+  void StopDrain();
+
   TempDir dir_;
   hw::FakeClock clock_;
+  std::unique_ptr<SettlingClock> doorClock_;
   hw::ScriptedTerminal* keys_ = nullptr;
   std::unique_ptr<hw::Door> door_;
   int master_ = -1, slave_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  std::mutex mu_;
   std::string received_;
   std::unique_ptr<VtermScreen> screen_;
+  std::thread drain_;
 };
 
 }  // namespace hwtest

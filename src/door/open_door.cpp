@@ -1,0 +1,227 @@
+#include "door/open_door.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "door/door_exit.hpp"
+#include "door/error_report.hpp"
+#include "dropfiles/drop_files.hpp"
+#include "platform/cell_screen.hpp"
+#include "platform/files.hpp"
+#include "platform/numbers.hpp"
+#include "screen/clearing.hpp"
+#include "screen/local_video.hpp"
+#include "screen/status_line.hpp"
+#include "screen/text_output.hpp"
+
+namespace hw {
+namespace {
+
+constexpr int16_t kMessageSeconds = 3;
+constexpr int16_t kDropFileMessageSeconds = 4;
+constexpr int16_t kFossilMessageSeconds = 5;
+constexpr int16_t kAnsiReplySeconds = 2;
+constexpr uint16_t kFossilAnswers = 0x1954;
+constexpr size_t kConfigLinesRead = 4;
+constexpr size_t kConfigLinesKept = 6;
+constexpr int16_t kFlowBoth = 3;
+
+bool Contains(std::string_view text, std::string_view what) {
+  return text.find(what) != std::string_view::npos;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The first occurrence of each placeholder, in this order, becomes the
+// variable's value as it stands.
+std::string ExpandDropFilePath(std::string path) {
+  static constexpr std::pair<std::string_view, const char*> kPlaceholders[] = {
+      {"%PCBDRIVE%", "PCBDRIVE"},
+      {"%PCBDIR%", "PCBDIR"},
+      {"%PCBNODE%", "PCBNODE"},
+      {"%WCNODEID%", "WCNODEID"},
+  };
+  for (const auto& [placeholder, variable] : kPlaceholders) {
+    const size_t at = path.find(placeholder);
+    if (at != std::string::npos) path.replace(at, placeholder.size(), Env(variable));
+  }
+  return path;
+}
+
+// The interrupt number of the tail: from IRQ for "%IRQ%", else the two
+// characters after the first "/" (the first two of the tail without one).
+int16_t IrqFromTail(const std::string& upperTail) {
+  if (!Contains(upperTail, "/") && !Contains(upperTail, "*")) return 0;
+  if (Contains(upperTail, "%IRQ%")) return TextToInt16(Env("IRQ"));
+  const size_t slash = upperTail.find('/');
+  const size_t from = slash == std::string::npos ? 0 : slash + 1;
+  return TextToInt16(upperTail.substr(std::min(from, upperTail.size()), 2));
+}
+
+void SetLocalSession(DoorSession& s, const LocalTime& now) {
+  s.userName = s.firstName = "SysOp";
+  s.bbsName = "Local";
+  s.minutesLeft = 999;
+  s.timesOn = s.comPort = s.nodeNumber = 1;
+  s.isSysop = s.localMode = true;
+  s.screenDisplay = s.ansiGraphics = s.ansiEnabled = true;
+  s.logonTime = HourMinuteText(now);
+  s.logonMinute = static_cast<int16_t>(MinuteOfDay(now));
+  s.lastCallDate = TwoDigits(now.month) + TwoDigits(now.day) + TwoDigits(now.year % 100);
+  s.baudText = s.lockedRateText = "LOCAL";
+}
+
+[[noreturn]] void NoConfigurationFile(Door& door) {
+  ShowErrorBanner(door);
+  LocalPrint(door, "No Configuration file has been specified!", MakeAttr(15, 0), 20, 20);
+  WaitSeconds(door, kMessageSeconds);
+  throw DoorExit{0};
+}
+
+[[noreturn]] void UnknownDropFile(Door& door) {
+  door.local.Terminal().Beep();
+  LocalPrint(door,
+             "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
+             "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+             "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n",
+             MakeAttr(15, 0));
+  WaitSeconds(door, kMessageSeconds);
+  throw DoorExit{0};
+}
+
+void CheckDosVersion(Door& door) {
+  if (door.dosVersion().major >= 3) return;
+  door.local.Terminal().Beep();
+  ClearLocalScreen(door);
+  LocalPrint(door, "\r\nThis program requires the use of DOS 3.x and above!!\r\n", MakeAttr(15, 0));
+  door.local.Terminal().Beep();
+  WaitSeconds(door, kMessageSeconds);
+  CloseDoor(door, "N");
+}
+
+void ReadConfiguration(Door& door, const std::string& path) {
+  door.configLines = ReadTextLines(path, kConfigLinesKept);
+  if (door.configLines.size() < kConfigLinesRead) throw RuntimeError(kErrInputPastEnd);
+  DoorSession& s = door.session;
+  s.dropFilePath = ExpandDropFilePath(Trim(Upper(door.configLines[0])));
+  s.bbsName = Trim(door.configLines[1]);
+  s.sysopFirstName = Trim(door.configLines[2]);
+  s.sysopLastName = Trim(door.configLines[3]);
+  s.sysopFullName = s.sysopFirstName + " " + s.sysopLastName;
+}
+
+void OpenDoorSteps(Door& door, const std::string& commandTail) {
+  DoorSession& s = door.session;
+  CheckDosVersion(door);
+
+  const LocalTime now = door.clock.Now();
+  s.timeAdjust = 0;
+  s.crlf = "\r\n";
+  s.esc = "\x1b";
+  s.blank = " ";
+  s.bs = "\b";
+  s.doorStartMinute = static_cast<int16_t>(MinuteOfDay(now));
+  s.lastKeySeconds = SecondsSinceMidnight(door);
+  s.cursorRow = s.cursorColumn = 1;
+
+  const std::string upperTail = Upper(commandTail);
+  s.commandLine = upperTail;
+  s.irqNumber = IrqFromTail(upperTail);
+  s.useFossil = Contains(upperTail, "/FD");
+  if (const size_t blank = s.commandLine.find(' '); blank != std::string::npos) {
+    s.commandLine.resize(blank + 1);
+  }
+
+  if (Contains(upperTail, "LOCAL")) {
+    SetLocalSession(s, now);
+  } else {
+    const std::string configPath = Trim(s.commandLine);
+    if (configPath.empty()) NoConfigurationFile(door);
+    ReadConfiguration(door, configPath);
+    const DropContext ctx{.now = door.clock.Now(), .configLines = door.configLines};
+    if (!ReadDropFile(s, ctx)) UnknownDropFile(door);
+  }
+
+  if (s.firstName.empty()) {
+    if (const size_t blank = s.userName.find(' '); blank != std::string::npos) {
+      s.firstName = s.userName.substr(0, blank);
+    }
+  }
+  s.localMode = s.baudText == "LOCAL";
+  s.startSecurityLevel = s.securityLevel;
+
+  ShowStatusLine(door);
+  s.cursorRow = static_cast<int16_t>(door.local.Cells().CursorRow());
+  s.cursorColumn = static_cast<int16_t>(door.local.Cells().CursorCol());
+
+  if (!s.localMode) OpenCallerLine(door);
+}
+
+}  // namespace
+
+int32_t SecondsSinceMidnight(Door& door) { return SecondsOfDay(door.clock.Now()); }
+
+void OpenDoor(Door& door, const std::string& commandTail) {
+  // The exit paths look at the tail as given, whenever they run.
+  door.session.commandTail = commandTail;
+  try {
+    WithErrorTrap(door, [&] { OpenDoorSteps(door, commandTail); });
+  } catch (const MissingDropFile& missing) {
+    ClearLocalScreen(door);
+    LocalPrint(door, "Error reading System File!!", MakeAttr(12, 0), 19, 20);
+    WaitSeconds(door, kDropFileMessageSeconds);
+    ReportError(door, kErrFileNotFound, missing.lineTag);
+  } catch (const ShortPcboardSys&) {
+    ClearLocalScreen(door);
+    LocalPrint(door, "Error reading PCBOARD.SYS", MakeAttr(15, 0));
+    WaitSeconds(door, kDropFileMessageSeconds);
+    throw DoorExit{0};
+  }
+}
+
+void OpenCallerLine(Door& door) {
+  DoorSession& s = door.session;
+  if (s.useFossil) {
+    s.fossilStatus = 0;
+    door.serial.Open(s.comPort, s.fossilStatus, 0, 0, 0, kFlowBoth, true);
+    if (s.fossilStatus != kFossilAnswers) {
+      ClearScreen(door, 0);
+      DisplayText(door, "Fossil driver not initialized!",
+                  {.fg = 12, .bg = 0, .blink = 1, .row = 10, .newlineAfter = 1, .centre = 1});
+      WaitSeconds(door, kFossilMessageSeconds);
+      CloseDoor(door, "Y");
+    }
+  } else {
+    uint16_t irq = static_cast<uint16_t>(s.irqNumber);
+    door.serial.Open(s.comPort, irq, 0, 0, 0, kFlowBoth, false);
+  }
+  door.carrierArmed = true;
+  door.stepBoundary = CheckCarrierStep;
+}
+
+void DetectAnsi(Door& door) {
+  DoorSession& s = door.session;
+  if (s.localMode) {
+    s.ansiGraphics = true;
+    return;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    door.serial.FlushInput();
+    door.serial.Send("\x1b[6n");
+    WaitSeconds(door, kAnsiReplySeconds);
+    while (door.serial.CharWaiting()) {
+      if (door.serial.ReadChar() == '[') {
+        s.ansiGraphics = true;
+        door.serial.FlushInput();
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace hw
