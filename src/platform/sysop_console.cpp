@@ -1,0 +1,328 @@
+// The sysop console: the cell screen drawn with ncurses on the controlling
+// terminal, and the keys read from it as bytes and decoded here.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include "platform/cp437.hpp"
+#include "platform/keys.hpp"
+#include "platform/local_terminal.hpp"
+
+namespace hw {
+
+namespace {
+
+volatile sig_atomic_t gWindowChanged = 0;
+
+void OnWindowChange(int) { gWindowChanged = 1; }
+
+// PC colour order (black blue green cyan red magenta brown white) to curses.
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+bool SameDevice(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string SizeMessage(int rows, int cols) {
+  return "The sysop console needs 80 x 25; this one is " + std::to_string(cols) + " x " +
+         std::to_string(rows) + ".";
+}
+
+class SysopConsole : public LocalTerminal {
+ public:
+  SysopConsole(SCREEN* screen, FILE* in, FILE* out, int ttyFd, int keyFd, bool utf8,
+               struct sigaction oldWinch)
+      : screen_(screen),
+        in_(in),
+        out_(out),
+        ttyFd_(ttyFd),
+        keyFd_(keyFd),
+        utf8_(utf8),
+        oldWinch_(oldWinch) {
+    SetUpColours();
+  }
+
+  ~SysopConsole() override {
+    Shutdown();
+    delscreen(screen_);
+    fclose(in_);
+    fclose(out_);
+    if (keyFd_ >= 0) close(keyFd_);
+  }
+
+  void Present(const CellScreen& cells) override;
+  std::optional<std::string> ReadKey() override;
+  int KeyFd() const override { return keyFd_; }
+  void Beep() override {
+    if (Drawing()) beep();
+  }
+  void Suspend() override;
+  void Resume() override;
+  bool Attached() const override { return !shut_; }
+  void Shutdown() override;
+  bool NeedsRedraw() const override { return Drawing() && (fullRedraw_ || gWindowChanged); }
+
+ private:
+  bool Drawing() const { return !shut_ && !suspended_; }
+  void SetUpColours();
+  short PairFor(short fg, short bg);
+  bool FollowSize();  // true when the terminal is large enough
+  void ShowSizeMessage();
+  void DrawCell(int index, uint16_t word);
+  void ShowCursor(bool visible);
+
+  SCREEN* screen_;
+  FILE* in_;
+  FILE* out_;
+  int ttyFd_;
+  int keyFd_;
+  bool utf8_;
+  struct sigaction oldWinch_;
+  KeyDecoder decoder_;
+
+  bool colours_ = false, colours16_ = false;
+  std::array<short, 128> pairs_{};  // allocated colour pair per (fg, bg), 0 = none yet
+  short nextPair_ = 1;
+
+  std::array<uint16_t, CellScreen::kCells> drawn_{};
+  bool fullRedraw_ = true;  // drawn_ does not match the terminal
+  bool showingMessage_ = false;
+  int cursorState_ = -1;  // last curs_set value
+  bool suspended_ = false, shut_ = false;
+};
+
+void SysopConsole::SetUpColours() {
+  if (!has_colors() || start_color() == ERR) return;
+  colours_ = true;
+  colours16_ = COLORS >= 16;
+}
+
+// Pairs are made on first use: a door shows few colour combinations, and some
+// terminals have fewer pairs than the 128 that every combination would need.
+short SysopConsole::PairFor(short fg, short bg) {
+  const int key = fg * 8 + bg;
+  if (pairs_[key] == 0 && nextPair_ < COLOR_PAIRS) {
+    init_pair(nextPair_, fg, bg);
+    pairs_[key] = nextPair_++;
+  }
+  return pairs_[key];
+}
+
+bool SysopConsole::FollowSize() {
+  struct winsize ws {};
+  if (ioctl(ttyFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != LINES || ws.ws_col != COLS)) {
+    resizeterm(ws.ws_row, ws.ws_col);
+    fullRedraw_ = true;
+  }
+  if (gWindowChanged) {
+    gWindowChanged = 0;
+    fullRedraw_ = true;
+  }
+  return LINES >= CellScreen::kRows && COLS >= CellScreen::kCols;
+}
+
+void SysopConsole::ShowSizeMessage() {
+  const std::string text = SizeMessage(LINES, COLS);
+  const int col =
+      COLS > static_cast<int>(text.size()) ? (COLS - static_cast<int>(text.size())) / 2 : 0;
+  attrset(A_NORMAL);
+  erase();
+  mvaddnstr(LINES / 2, col, text.c_str(), COLS);
+  ShowCursor(false);
+  refresh();
+  showingMessage_ = true;
+}
+
+void SysopConsole::DrawCell(int index, uint16_t word) {
+  const auto ch = static_cast<uint8_t>(word & 0xFF);
+  const auto attr = static_cast<uint8_t>(word >> 8);
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  const bool bright = fg & 0x08;
+
+  attr_t attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  if (colours_) {
+    short cursesFg = kPcToCurses[fg & 7];
+    if (bright && colours16_) {
+      cursesFg = static_cast<short>(cursesFg + 8);
+    } else if (bright) {
+      attrs |= A_BOLD;
+    }
+    pair = PairFor(cursesFg, kPcToCurses[bg]);
+  } else {
+    if (bright) attrs |= A_BOLD;
+    if (bg != 0) attrs |= A_REVERSE;
+  }
+
+  wchar_t glyph[2] = {0, 0};
+  glyph[0] = utf8_ ? static_cast<wchar_t>(Cp437ToUnicode(ch))
+                   : static_cast<wchar_t>(static_cast<unsigned char>(Cp437ToAscii(ch)));
+  cchar_t cell;
+  setcchar(&cell, glyph, attrs, pair, nullptr);
+  // The bottom-right cell leaves the cursor nowhere to go and reports an error,
+  // but the character is stored all the same.
+  mvadd_wch(index / CellScreen::kCols, index % CellScreen::kCols, &cell);
+}
+
+void SysopConsole::ShowCursor(bool visible) {
+  const int state = visible ? 1 : 0;
+  if (state == cursorState_) return;
+  curs_set(state);
+  cursorState_ = state;
+}
+
+void SysopConsole::Present(const CellScreen& cells) {
+  if (!Drawing()) return;
+  if (!FollowSize()) {
+    if (!showingMessage_ || fullRedraw_) ShowSizeMessage();
+    fullRedraw_ = false;
+    return;
+  }
+  if (showingMessage_) {
+    showingMessage_ = false;
+    erase();
+    fullRedraw_ = true;
+  }
+  const auto words = cells.Copy();
+  for (int i = 0; i < CellScreen::kCells; ++i) {
+    if (fullRedraw_ || words[i] != drawn_[i]) DrawCell(i, words[i]);
+  }
+  drawn_ = words;
+  fullRedraw_ = false;
+  if (cells.CursorVisible()) move(cells.CursorRow() - 1, cells.CursorCol() - 1);
+  ShowCursor(cells.CursorVisible());
+  refresh();
+}
+
+std::optional<std::string> SysopConsole::ReadKey() {
+  if (auto key = decoder_.Next()) return key;
+  if (keyFd_ < 0) return std::nullopt;
+  char buf[64];
+  for (;;) {
+    const ssize_t n = read(keyFd_, buf, sizeof buf);
+    if (n > 0) {
+      decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      // The terminal went away: stop offering a descriptor that would poll
+      // readable for ever.
+      close(keyFd_);
+      keyFd_ = -1;
+    }
+    break;
+  }
+  decoder_.Flush();
+  return decoder_.Next();
+}
+
+void SysopConsole::Suspend() {
+  if (!Drawing()) return;
+  def_prog_mode();
+  endwin();
+  suspended_ = true;
+}
+
+void SysopConsole::Resume() {
+  if (shut_ || !suspended_) return;
+  reset_prog_mode();
+  suspended_ = false;
+  clearok(curscr, TRUE);
+  cursorState_ = -1;
+  fullRedraw_ = true;
+}
+
+void SysopConsole::Shutdown() {
+  if (shut_) return;
+  shut_ = true;
+  if (!suspended_) endwin();
+  sigaction(SIGWINCH, &oldWinch_, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd) {
+  const char* term = getenv("TERM");
+  if (term == nullptr || *term == '\0') return MakeHeadlessTerminal();
+
+  const int ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (ttyFd < 0) return MakeHeadlessTerminal();
+  if (lineFd >= 0 && SameDevice(ttyFd, lineFd)) {
+    close(ttyFd);
+    return MakeHeadlessTerminal();
+  }
+  // Keys are read from a description of their own, so that its non-blocking
+  // mode does not reach the one ncurses writes to.
+  const int keyFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int inFd = dup(ttyFd);
+  FILE* out = fdopen(ttyFd, "w");
+  FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
+  if (keyFd < 0 || out == nullptr || in == nullptr) {
+    if (keyFd >= 0) close(keyFd);
+    if (out)
+      fclose(out);
+    else
+      close(ttyFd);
+    if (in)
+      fclose(in);
+    else if (inFd >= 0)
+      close(inFd);
+    return MakeHeadlessTerminal();
+  }
+
+  // Only the character type follows the environment: number formatting elsewhere
+  // in the program must stay in the C locale.
+  setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  struct sigaction winch {
+  }, oldWinch{};
+  winch.sa_handler = OnWindowChange;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, &oldWinch);
+
+  SCREEN* screen = newterm(nullptr, out, in);
+  if (screen == nullptr || tigetstr(const_cast<char*>("cup")) == nullptr ||
+      tigetstr(const_cast<char*>("cup")) == reinterpret_cast<char*>(-1)) {
+    if (screen != nullptr) {
+      endwin();
+      delscreen(screen);
+    }
+    sigaction(SIGWINCH, &oldWinch, nullptr);
+    close(keyFd);
+    fclose(out);
+    fclose(in);
+    return MakeHeadlessTerminal();
+  }
+  set_term(screen);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  intrflush(stdscr, FALSE);
+  typeahead(-1);  // keys are ours to read; ncurses must not peek at them
+  erase();
+  return std::make_unique<SysopConsole>(screen, in, out, ttyFd, keyFd, utf8, oldWinch);
+}
+
+}  // namespace hw

@@ -1,0 +1,68 @@
+// A small program for the sysop-console tests: opens the sysop terminal, shows
+// a few coloured cells, CP437 box characters and a status row, then echoes the
+// code of every key it reads ("KEY 4800 #1") until q is pressed or a minute
+// passes without a key.
+#include <poll.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/cell_screen.hpp"
+#include "platform/keys.hpp"
+#include "platform/local_display.hpp"
+#include "platform/local_terminal.hpp"
+
+namespace {
+
+constexpr int kIdleLimitSeconds = 60;
+
+void ShowKey(hw::LocalDisplay& display, uint16_t code, int count) {
+  char line[40];
+  std::snprintf(line, sizeof line, "\x1b[10;1H\x1b[0mKEY %04X #%d ", code, count);
+  display.WriteConsole(line);
+}
+
+}  // namespace
+
+int main() {
+  auto terminal = hw::OpenSysopTerminal(-1);
+  if (!terminal->Attached()) {
+    std::fprintf(stderr, "console_probe: no sysop terminal\n");
+    return 2;
+  }
+  hw::LocalDisplay display(std::move(terminal));
+  hw::CellScreen& cells = display.Cells();
+  cells.SetWindow(1, 23);
+  display.WriteConsole("\x1b[2J\x1b[1;1H\x1b[1;33;44mPROBE READY\x1b[0m");
+  const uint8_t box = hw::MakeAttr(11, 0);
+  cells.WriteText(3, 1, "\xC9\xCD\xCD\xBB", box);
+  cells.WriteText(4, 1,
+                  "\xBA"
+                  "OK\xBA",
+                  box);
+  cells.WriteText(5, 1, "\xC8\xCD\xCD\xBC", box);
+  cells.WriteText(6, 1, "\x18\x19\x1A\x1B \xB0\xB1\xB2\xDB", hw::MakeAttr(7, 1));
+  cells.WriteText(24, 1, "STATUS ROW 24", hw::MakeAttr(0, 7));
+  cells.WriteText(25, 1, "STATUS ROW 25", hw::MakeAttr(14, 4, true));
+  cells.SetCursor(12, 1);
+
+  int keys = 0, idle = 0;
+  while (idle < kIdleLimitSeconds) {
+    display.Present();
+    pollfd pfd{display.Terminal().KeyFd(), POLLIN, 0};
+    if (poll(&pfd, 1, 1000) <= 0) {
+      ++idle;
+      continue;
+    }
+    idle = 0;
+    while (auto key = display.Terminal().ReadKey()) {
+      if (*key == "q") {
+        display.Terminal().Shutdown();
+        return 0;
+      }
+      ShowKey(display, hw::KeyCode(*key), ++keys);
+    }
+  }
+  display.Terminal().Shutdown();
+  return 1;
+}
