@@ -7,8 +7,12 @@
 
 namespace hw {
 
+// Lines a BBS may add past a format's own; a file with more is no drop file, and
+// the limit keeps a huge one from filling memory.
+constexpr size_t kMaxExtraLines = 256;
+
 std::vector<std::string> ReadFormatLines(DoorSession& s, size_t count, bool trim) {
-  std::vector<std::string> all = ReadTextLines(s.dropFilePath);
+  std::vector<std::string> all = ReadTextLines(s.dropFilePath, count + kMaxExtraLines);
   s.extraDropLines.clear();
   if (all.size() > count) {
     s.extraDropLines.assign(all.begin() + static_cast<std::ptrdiff_t>(count), all.end());
