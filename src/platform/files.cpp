@@ -95,13 +95,30 @@ mode_t DefaultFileMode() {
 // Writes into a new temporary file beside path and renames it over path, so a
 // crash or a full disk leaves either the old file or the new one, never half.
 // fill writes the contents to the descriptor it is given.
+// In a directory the door may not create files in, an existing file it may
+// write (a drop file in the BBS's own folder) is rewritten in place instead.
+template <typename Fill>
+void RewriteInPlace(const std::string& path, Fill fill) {
+  Fd fd(OpenOrThrow(path, O_WRONLY | O_TRUNC));
+  fill(fd.get());
+  if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + path);
+  if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + path);
+}
+
 template <typename Fill>
 void ReplaceFile(const std::string& target, Fill fill) {
   const std::string path = FollowLink(target);
   const std::string dir = DirectoryOf(path);
   std::string temp = path + ".XXXXXX";
   const int raw = mkostemp(temp.data(), O_CLOEXEC);
-  if (raw < 0) ThrowFileError(errno, 0, "create temporary file for " + path);
+  if (raw < 0) {
+    const int err = errno;
+    if ((err == EACCES || err == EPERM) && access(path.c_str(), W_OK) == 0) {
+      RewriteInPlace(path, fill);
+      return;
+    }
+    ThrowFileError(err, 0, "create temporary file for " + path);
+  }
   Fd fd(raw);
   try {
     fill(fd.get());
@@ -226,7 +243,15 @@ std::string ReadWholeFile(std::string_view dosName) {
 
 void CopyFile(std::string_view fromDos, std::string_view toDos) {
   const std::string from = ResolveDosPath(fromDos);
-  const std::string to = ResolveDosPath(toDos);
+  std::string to = ResolveDosPath(toDos);
+  // As with COPY, a destination that is a directory receives the file under its
+  // own name.
+  struct stat st {};
+  if (!to.empty() && stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const size_t slash = from.rfind('/');
+    if (to.back() != '/') to += '/';
+    to += slash == std::string::npos ? from : from.substr(slash + 1);
+  }
   Fd in(OpenOrThrow(from, O_RDONLY));
   ReplaceFile(to, [&](int out) {
     std::string buf(kChunkBytes, '\0');

@@ -132,6 +132,42 @@ TEST(AtomicRewrite, FailureLeavesOldStateAndNoTemporaryFile) {
   EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"BULLETIN"}));
 }
 
+// Runs f in a child process that has no right to create files in a directory
+// with mode 0555 (root is made "nobody" for it); returns f's result.
+template <typename F>
+bool AsUnprivilegedChild(F f) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    bool ok = false;
+    try {
+      ok = f();
+    } catch (...) {
+    }
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(AtomicRewrite, WritableFileInAReadOnlyDirectoryIsRewrittenInPlace) {
+  hwtest::TempDir dir;
+  dir.Write("bbs/DOOR.SYS", "old contents");
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.File("bbs/DOOR.SYS").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.File("bbs").c_str(), 0555), 0);
+  const std::string doorSys = dir.File("bbs/door.sys");
+  const std::string newFile = dir.File("bbs/NEW.SYS");
+  EXPECT_TRUE(AsUnprivilegedChild([&] {
+    WriteFileAtomic(doorSys, "new");
+    return ErrorNumberOf([&] { WriteFileAtomic(newFile, "x"); }) == kErrPermissionDenied;
+  }));
+  chmod(dir.File("bbs").c_str(), 0755);
+  EXPECT_EQ(dir.Read("bbs/DOOR.SYS"), "new");
+  EXPECT_EQ(Entries(dir.File("bbs")), (std::set<std::string>{"DOOR.SYS"}));
+}
+
 TEST(AppendAndCopy, AppendCreatesAndAddsCrLf) {
   hwtest::TempDir dir;
   AppendLine("HATCHW.ERR", "first");
@@ -151,6 +187,12 @@ TEST(AppendAndCopy, CopyIsByteExactAndReplacesTheTarget) {
 
   EXPECT_EQ(ErrorNumberOf([] { CopyFile("missing.ans", "out\\target.ans"); }), 53);
   EXPECT_EQ(dir.Read("out/TARGET.ANS"), big);
+
+  // A directory as destination receives the file under its own name.
+  CopyFile("bulls\\topten.ans", "OUT\\");
+  CopyFile("BULLS\\TOPTEN.ANS", "out");
+  EXPECT_EQ(dir.Read("out/TOPTEN.ANS"), big);
+  EXPECT_EQ(Entries(dir.File("out")), (std::set<std::string>{"TARGET.ANS", "TOPTEN.ANS"}));
 }
 
 TEST(RecordFile, CountsWholeRecordsAndPadsOnlyWhenAsked) {
