@@ -11,4 +11,13 @@ namespace hw {
 void DispatchSysopKey(Door& door, uint16_t keyCode);
 void RepaintScreen(Door& door, const ScreenCopy& copy);
 
+// F5: the sysop's shell on the sysop's terminal; the caller waits and gets the
+// screen back afterwards.
+void SysopShell(Door& door);
+// F10: a chat between sysop and caller; its minutes are given back to the caller.
+void SysopChat(Door& door);
+// Runs $SHELL (or /bin/sh) on the controlling terminal and waits for it to end.
+// The caller's line is never handed to it.
+void RunInteractiveShell();
+
 }  // namespace hw

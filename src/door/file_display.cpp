@@ -1,0 +1,175 @@
+#include "door/file_display.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/door_exit.hpp"
+#include "door/input.hpp"
+#include "door/open_door.hpp"
+#include "door/pause_prompts.hpp"
+#include "door/time_check.hpp"
+#include "platform/cell_screen.hpp"
+#include "platform/files.hpp"
+#include "platform/numbers.hpp"
+#include "screen/clearing.hpp"
+#include "screen/local_video.hpp"
+#include "screen/text_output.hpp"
+
+namespace hw {
+namespace {
+
+constexpr size_t kBlockBytes = 256;
+constexpr int kLinesPerPage = 21;
+constexpr int16_t kMissingFileSeconds = 2;
+constexpr int kLastTextRow = 23;
+
+// The bare cursor movements (and the save-cursor sequence, upper-cased) that
+// mark a file drawn by moving the cursor around.
+constexpr std::array<std::string_view, 5> kPositioning = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D",
+                                                          "\x1b[S"};
+
+bool IsStopByte(int16_t byte) {
+  return byte == 'Q' || byte == 'q' || byte == 'X' || byte == 'x' || byte == ' ';
+}
+
+// False (after telling the caller) when the file is not there.
+bool CheckFile(Door& door, std::string& name) {
+  name = Trim(name);
+  if (FileExists(name)) return true;
+  NewLines(door, 1);
+  DisplayText(door, "File not found!",
+              {.fg = 12, .bg = 0, .bell = 1, .newlineAfter = 1, .centre = 1});
+  WaitSeconds(door, kMissingFileSeconds);
+  return false;
+}
+
+// The caller's stop key (checked only with a caller on the line), or any sysop key.
+bool StopKeyPressed(Door& door) {
+  if (!door.session.localMode && IsStopByte(ReadCallerByte(door))) return true;
+  return door.local.Terminal().ReadKey().has_value();
+}
+
+// Waits for a stop key. The time limits and the carrier are still watched, so a
+// caller who walks away is timed out as anywhere else.
+void WaitForStopKey(Door& door) {
+  DoorSession& s = door.session;
+  for (;;) {
+    CheckTime(door, s.lastKeySeconds);
+    if (!s.localMode && door.serial.CarrierLost() != 0) CarrierLost(door);
+    if (StopKeyPressed(door)) return;
+    const WaitOutcome outcome = WaitForActivity(door);
+    if (outcome.lineHungUp) CarrierLost(door);
+  }
+}
+
+bool IsPositionedFile(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const std::string upper = Upper(line);
+    for (std::string_view seq : kPositioning) {
+      if (upper.find(seq) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+// A file that moves the cursor is sent in one piece without its line ends, so
+// that no line end disturbs the picture; it is not paged.
+void SendPositionedFile(Door& door, const std::vector<std::string>& lines) {
+  DoorSession& s = door.session;
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  if (s.screenDisplay) door.local.WriteConsole(text + "\r\n");
+  SendToCaller(door, text + std::string(1, '\0'));
+  s.cursorRow = static_cast<int16_t>(lines.size());
+  door.local.Present();
+  RunStepBoundary(door);
+}
+
+// Sends the lines one by one, pausing after every 21. Returns when the caller
+// chose to stop or the file ended.
+void SendPagedLines(Door& door, const std::vector<std::string>& lines, int16_t startMode) {
+  DoorSession& s = door.session;
+  int page = 1;
+  for (const std::string& line : lines) {
+    if (s.screenDisplay && startMode != 2) {
+      door.local.Cells().SetAttr(MakeAttr(15, 0));
+      door.local.WriteConsole(line + "\r\n");
+    }
+    if (startMode == 2) {
+      DisplayText(door, line, {.fg = 15, .bg = 0, .row = s.cursorRow, .col = s.cursorColumn});
+    } else {
+      SendToCaller(door, line + std::string(1, '\0') + "\r\n");
+      door.local.Present();
+      RunStepBoundary(door);
+    }
+    ++s.cursorRow;
+    s.cursorColumn = 1;
+    if (++page == kLinesPerPage + 1) {
+      ContinueOrExit(door);
+      if (Upper(s.inputText) == "E") return;
+      page = 1;
+      ClearScreen(door, 0);
+    }
+  }
+}
+
+}  // namespace
+
+void ShowFile(Door& door, std::string& name, int16_t afterMode, int16_t abortable) {
+  if (!CheckFile(door, name)) return;
+  DoorSession& s = door.session;
+  CellScreen& cells = door.local.Cells();
+  cells.SetWindow(1, CellScreen::kRows);
+  const std::string contents = ReadWholeFile(name);
+  size_t p = 0;
+  while (p < contents.size()) {
+    if (abortable == 1 && !s.localMode && IsStopByte(ReadCallerByte(door))) break;
+    const bool keyPressed = door.local.Terminal().ReadKey().has_value();
+    if (keyPressed && abortable == 1) break;
+    const size_t length = std::min(kBlockBytes, contents.size() - p);
+    const std::string_view block(contents.data() + p, length);
+    if (s.screenDisplay) door.local.WriteConsole(block);
+    SendToCaller(door, block);
+    door.local.Present();
+    p += length;
+    RunStepBoundary(door);
+  }
+  cells.SetWindow(1, kLastTextRow);
+  door.local.Present();
+  if (afterMode == 1) {
+    PressEnter(door);
+  } else if (afterMode == 2) {
+    WaitForStopKey(door);
+  }
+}
+
+void ShowFile(Door& door, const std::string& name, int16_t afterMode, int16_t abortable) {
+  std::string copy = name;
+  ShowFile(door, copy, afterMode, abortable);
+}
+
+void ShowAnsiFile(Door& door, std::string& name, int16_t afterMode, int16_t startMode) {
+  if (!CheckFile(door, name)) return;
+  if (startMode == 1) {
+    ClearScreen(door, 0);
+  } else {
+    DisplayText(door, "", {.fg = 15, .bg = 0, .row = 1, .col = 1});
+  }
+  const std::vector<std::string> lines = ReadTextLines(name);
+  if (IsPositionedFile(lines)) {
+    SendPositionedFile(door, lines);
+  } else {
+    SendPagedLines(door, lines, startMode);
+  }
+  if (afterMode == 1) PressEnter(door);
+}
+
+void ShowAnsiFile(Door& door, const std::string& name, int16_t afterMode, int16_t startMode) {
+  std::string copy = name;
+  ShowAnsiFile(door, copy, afterMode, startMode);
+}
+
+}  // namespace hw

@@ -1,0 +1,286 @@
+#include "door/input.hpp"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/door_exit.hpp"
+#include "door/open_door.hpp"
+#include "door/sysop_keys.hpp"
+#include "door/time_check.hpp"
+#include "platform/keys.hpp"
+#include "screen/local_video.hpp"
+#include "screen/status_line.hpp"
+#include "screen/text_output.hpp"
+
+namespace hw {
+namespace {
+
+constexpr int kLastColumn = 80;
+constexpr size_t kMaxWrappedLines = 20;
+constexpr int32_t kStatusRefreshSeconds = 30;
+constexpr uint8_t kEscByte = 27, kBsByte = 8, kCrByte = 13, kDelByte = 127;
+constexpr uint8_t kFossilIdleByte = '*';
+
+enum SequenceState : int { kOutsideSequence = 0, kInsideSequence = 1 };
+
+// The working data of one call: the lines already wrapped away and where the
+// typing began.
+struct InputLines {
+  std::vector<std::string> wrapped;
+  size_t wrappedLength = 0;
+  int16_t entryColumn = 1;
+};
+
+// The two sides' keys of one pass as character codes (0 when none).
+struct PassKeys {
+  int caller = 0;
+  int sysop = 0;  // a one-character local key; extended keys never count
+};
+
+bool IsBackspace(int code) { return code == kBsByte || code == kDelByte; }
+
+// Normal return: the line is ended (unless a pause prompt asked not to) and the
+// wrapped lines are put back in front of the rest.
+void FinishInput(Door& door, InputLines& lines) {
+  DoorSession& s = door.session;
+  if (s.noNewlineOnce) {
+    s.noNewlineOnce = false;
+  } else {
+    NewLines(door, 1);
+  }
+  std::string whole;
+  for (const std::string& line : lines.wrapped) whole += line;
+  s.inputText = whole + s.inputText;
+}
+
+// Takes back the last character on both screens; when the line becomes empty,
+// the line wrapped before it comes back for editing.
+void StepBack(Door& door, InputLines& lines) {
+  DoorSession& s = door.session;
+  if (s.inputText.empty()) return;
+  CellScreen& cells = door.local.Cells();
+  if (s.screenDisplay) {
+    int16_t row = 0, col = 0;
+    cells.SetCursor(s.cursorRow, s.cursorColumn);
+    LocalBackspace(door, row, col);
+  }
+  if (s.cursorColumn > 1) {
+    --s.cursorColumn;
+  } else if (s.cursorRow > 1) {
+    --s.cursorRow;
+    s.cursorColumn = kLastColumn;
+  }
+  SendToCaller(door, "\b \b");
+  s.inputText.pop_back();
+  cells.SetCursor(s.cursorRow, s.cursorColumn);
+  cells.SetCursorVisible(true);
+
+  if (!s.inputText.empty() || lines.wrapped.empty()) return;
+  const bool firstLine = lines.wrapped.size() == 1;
+  s.inputText = lines.wrapped.back();
+  lines.wrapped.pop_back();
+  --s.cursorRow;
+  s.cursorColumn = static_cast<int16_t>(s.inputText.size() + (firstLine ? lines.entryColumn : 1));
+  DisplayText(door, "", {.row = s.cursorRow, .col = s.cursorColumn});
+  lines.wrappedLength = 0;
+  for (const std::string& line : lines.wrapped) lines.wrappedLength += line.size();
+}
+
+// At column 80 the word being typed moves to the start of the next line; the
+// text before it, up to and including the blank, becomes a wrapped line.
+void WrapWord(Door& door, InputLines& lines, const InputOptions& opt) {
+  DoorSession& s = door.session;
+  const size_t blank = s.inputText.rfind(' ');
+  if (blank == std::string::npos) return;
+  const std::string rest = s.inputText.substr(blank + 1);
+  lines.wrapped.push_back(s.inputText.substr(0, blank + 1));
+  lines.wrappedLength += blank + 1;
+  s.cursorColumn = static_cast<int16_t>(s.cursorColumn - static_cast<int>(rest.size()));
+  s.suppressColourCodes = true;
+  DisplayText(door, std::string(rest.size(), ' '),
+              {.fg = opt.echoFg, .bg = opt.echoBg, .newlineAfter = 1});
+  s.suppressColourCodes = true;
+  DisplayText(door, rest, {.fg = opt.echoFg, .bg = opt.echoBg});
+  s.inputText = rest;
+}
+
+// True when taking one more character would need a wrap past the 20 lines the
+// routine keeps.
+bool WrapLinesFull(const Door& door, const InputLines& lines, const InputOptions& opt, char ch) {
+  if (lines.wrapped.size() < kMaxWrappedLines) return false;
+  const DoorSession& s = door.session;
+  const int columnAfter =
+      opt.echo == 1 ? std::min(s.cursorColumn + 1, kLastColumn) : s.cursorColumn;
+  return columnAfter >= kLastColumn && (ch == ' ' || s.inputText.find(' ') != std::string::npos);
+}
+
+size_t HeldLength(const Door& door, const InputLines& lines) {
+  return lines.wrappedLength + door.session.inputText.size();
+}
+
+void RingCallerBell(Door& door) { DisplayText(door, "", {.fg = 15, .bg = 0, .bell = 1}); }
+
+// A printable character from either side. Returns true when the input is
+// complete (the length limit with returnAtMax 1).
+bool TakeCharacter(Door& door, InputLines& lines, const InputOptions& opt, const PassKeys& keys) {
+  DoorSession& s = door.session;
+  if (keys.caller > 127 || keys.sysop > 127) return false;
+  s.lastKeySeconds = SecondsSinceMidnight(door);
+  s.suppressColourCodes = true;
+  const char ch = static_cast<char>(keys.sysop >= 32 ? keys.sysop : keys.caller);
+  const bool limited = opt.maxLength > 0;
+  const size_t maxLength = limited ? static_cast<size_t>(opt.maxLength) : 0;
+  if ((limited && HeldLength(door, lines) == maxLength && opt.returnAtMax != 1) ||
+      WrapLinesFull(door, lines, opt, ch)) {
+    RingCallerBell(door);
+    return false;
+  }
+  if (opt.echo == 1) {
+    DisplayText(door, std::string(1, ch), {.fg = opt.echoFg, .bg = opt.echoBg});
+  }
+  s.suppressColourCodes = false;
+  s.inputText += ch;
+  if (s.cursorColumn >= kLastColumn) WrapWord(door, lines, opt);
+  if (limited && HeldLength(door, lines) >= maxLength && opt.returnAtMax == 1) {
+    FinishInput(door, lines);
+    return true;
+  }
+  return false;
+}
+
+// What the keys of one pass mean. Returns true when the routine returns.
+bool DecidePass(Door& door, InputLines& lines, const InputOptions& opt, const PassKeys& keys) {
+  if (IsBackspace(keys.caller) || IsBackspace(keys.sysop)) {
+    StepBack(door, lines);
+    return false;
+  }
+  if (keys.caller == kCrByte || keys.sysop == kCrByte) {
+    FinishInput(door, lines);
+    return true;
+  }
+  if (keys.caller >= 32 || keys.sysop >= 32) return TakeCharacter(door, lines, opt, keys);
+  return false;
+}
+
+bool Refused(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+}  // namespace
+
+int16_t ReadCallerByte(Door& door) {
+  int& state = door.callerSequenceState;
+  for (;;) {
+    const int16_t byte = door.serial.ReadChar();
+    if (byte == 0) {
+      // A NUL is nothing typed; more may stand behind it.
+      if (door.serial.CharWaiting()) continue;
+      return 0;
+    }
+    if (state == kInsideSequence) {
+      if (byte >= 0x20 && byte <= 0x3F) continue;  // parameters and intermediates
+      state = kOutsideSequence;
+      if (byte >= 0x40 && byte <= 0x7E) continue;  // the final byte ends it
+      // Anything else breaks the sequence off and counts as itself.
+    }
+    if (byte != kEscByte) return byte;
+    if (!door.serial.CharWaiting()) return byte;  // a lone ESC
+    const int16_t next = door.serial.ReadChar();
+    if (next == '[' || next == 'O') {
+      state = kInsideSequence;
+      continue;
+    }
+    // ESC followed by anything else: the ESC is an ignored control character
+    // and the byte after it is taken as typed.
+    if (next != 0) return next;
+  }
+}
+
+WaitOutcome WaitForActivity(Door& door, bool watchKeys) {
+  door.local.Present();
+  pollfd fds[2];
+  int count = 0, lineIndex = -1, keyIndex = -1;
+  if (!door.session.localMode && door.serial.IsOpen() && door.serial.PollFd() >= 0) {
+    lineIndex = count;
+    fds[count++] = {.fd = door.serial.PollFd(), .events = POLLIN, .revents = 0};
+  }
+  const int keyFd = door.local.Terminal().KeyFd();
+  if (watchKeys && keyFd >= 0) {
+    keyIndex = count;
+    fds[count++] = {.fd = keyFd, .events = POLLIN, .revents = 0};
+  }
+  door.clock.Wait(std::span<pollfd>(fds, count), MsToNextSecond(door.clock.Now()));
+  WaitOutcome outcome;
+  outcome.lineHungUp = lineIndex >= 0 && Refused(fds[lineIndex].revents);
+  outcome.keysGone = keyIndex >= 0 && Refused(fds[keyIndex].revents);
+  return outcome;
+}
+
+void GetInput(Door& door, const InputOptions& opt) {
+  DoorSession& s = door.session;
+  s.inputText.clear();
+  const int32_t start = SecondsSinceMidnight(door);
+  s.lastKeySeconds = start;
+  InputLines lines;
+  DisplayText(door, opt.prompt,
+              {.fg = opt.promptFg,
+               .bg = opt.promptBg,
+               .row = opt.promptRow,
+               .col = opt.promptCol,
+               .colourCodes = 1});
+  lines.entryColumn = s.cursorColumn;
+
+  const int64_t limit = std::llabs(static_cast<int64_t>(opt.timeoutSeconds));
+  bool statusSlotDone = false;
+  bool watchKeys = true;
+  bool lineHungUp = false;
+  for (;;) {
+    CheckTime(door, s.lastKeySeconds);
+
+    if (SecondsSinceMidnight(door) % kStatusRefreshSeconds == 0) {
+      if (!statusSlotDone) ShowStatusLine(door);
+      statusSlotDone = true;
+    } else {
+      statusSlotDone = false;
+    }
+
+    if (!s.localMode && (door.serial.CarrierLost() != 0 || lineHungUp)) CarrierLost(door);
+
+    PassKeys keys;
+    if (!s.localMode) {
+      keys.caller = ReadCallerByte(door);
+      if (s.useFossil && keys.caller == kFossilIdleByte) keys.caller = 0;
+    }
+    const std::optional<std::string> key = door.local.Terminal().ReadKey();
+    if (key && key->size() == 1) keys.sysop = static_cast<uint8_t>((*key)[0]);
+
+    if (DecidePass(door, lines, opt, keys)) return;
+
+    if (key) {
+      s.lastKeySeconds = SecondsSinceMidnight(door);
+      const uint16_t code = KeyCode(*key);
+      DispatchSysopKey(door, code);
+      if (code == kKeyEsc && s.chatActive) {
+        s.inputText = s.esc;
+        return;
+      }
+    }
+
+    if (opt.timeoutSeconds != 0 && SecondsBetween(start, SecondsSinceMidnight(door)) > limit) {
+      s.inputText = "-1";
+      return;
+    }
+
+    const bool quiet = keys.caller == 0 && !key && (s.localMode || door.serial.CharWaiting() == 0);
+    if (quiet) {
+      const WaitOutcome outcome = WaitForActivity(door, watchKeys);
+      lineHungUp = outcome.lineHungUp;
+      if (outcome.keysGone) watchKeys = false;
+    }
+  }
+}
+
+}  // namespace hw
