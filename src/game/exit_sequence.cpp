@@ -1,5 +1,6 @@
 #include "game/exit_sequence.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "door/file_display.hpp"
 #include "door/pause_prompts.hpp"
 #include "game/sysop_cfg.hpp"
+#include "platform/dos_path.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
@@ -29,9 +31,16 @@ std::optional<int32_t> SessionScore(const TriviaState& trivia) {
 }  // namespace
 
 void CopyBulletin(const std::string& from, const std::string& destination) {
-  const std::string to = hw::Trim(destination);
+  std::string to = hw::Trim(destination);
   if (to.empty()) return;
   try {
+    // Like COPY, a destination that is a folder receives the file under its name.
+    const char last = to.back();
+    if (last == '\\' || last == '/' || last == ':' ||
+        std::filesystem::is_directory(hw::ResolveDosPath(to))) {
+      if (last != '\\' && last != '/') to += '\\';
+      to += from;
+    }
     hw::CopyFile(from, to);
   } catch (const std::exception&) {
   }
