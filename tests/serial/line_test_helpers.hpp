@@ -1,0 +1,52 @@
+#pragma once
+// Small helpers shared by the serial tests.
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace hwtest {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Blocks until fd has something to report (data or a hang-up), so that bytes
+// written on the other end of a pty or socket have arrived before a check that
+// returns at once. The bound only keeps a broken test from hanging.
+inline void WaitForEvent(int fd, short events = POLLIN) {
+  pollfd p{fd, events, 0};
+  poll(&p, 1, 5000);
+}
+
+// Runs body in a forked child and returns its exit status (or 128 + signal).
+inline int InChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+}  // namespace hwtest

@@ -1,0 +1,164 @@
+// The line's input and output on real pseudo-terminals and sockets.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "serial/line_test_helpers.hpp"
+#include "serial/serial.hpp"
+#include "support/pty_pair.hpp"
+
+namespace hw {
+namespace {
+
+using hwtest::PtyPair;
+using hwtest::ReadUpTo;
+using hwtest::WaitForEvent;
+using hwtest::WriteAll;
+
+// Reads n bytes through CharWaiting/ReadChar, waiting on the line between polls.
+std::string DoorReads(Serial& line, size_t n) {
+  std::string got;
+  for (int tries = 0; got.size() < n && tries < 1000; ++tries) {
+    if (!line.CharWaiting()) {
+      WaitForEvent(line.PollFd());
+      continue;
+    }
+    while (got.size() < n && line.CharWaiting()) got.push_back(static_cast<char>(line.ReadChar()));
+  }
+  return got;
+}
+
+std::string AllBytes() {
+  std::string s;
+  for (int b = 0; b < 256; ++b) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+TEST(SerialLine, EveryByteRoundTripsOnAPty) {
+  PtyPair pty;
+  Serial line;
+  line.OpenWith(MakeFdBackend(pty.Slave(), pty.Slave(), false, false));
+
+  // From the caller: byte 255 comes as IAC IAC, as any telnet-clean sender has it.
+  std::string typed = AllBytes();
+  typed.push_back('\xff');
+  WriteAll(pty.Master(), typed);
+  EXPECT_EQ(DoorReads(line, 256), AllBytes());
+
+  // To the caller: unchanged, no doubling on a terminal.
+  line.Send(AllBytes());
+  EXPECT_EQ(ReadUpTo(pty.Master(), 256), AllBytes());
+  EXPECT_EQ(line.CarrierLost(), 0);
+}
+
+TEST(SerialLine, TelnetSocketDoubles255AndCleansInput) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Serial line;
+  line.OpenWith(MakeFdBackend(sv[0], sv[0], true, false));
+
+  line.Send(
+      "a\xff"
+      "b\xff\xff");
+  EXPECT_EQ(ReadUpTo(sv[1], 8),
+            "a\xff\xff"
+            "b\xff\xff\xff\xff");
+
+  // Negotiation and a subnegotiation split over two writes, then CR NUL.
+  WriteAll(sv[1], "\xff\xfd\x01hi\xff\xfa\x18");
+  WaitForEvent(line.PollFd());
+  EXPECT_EQ(DoorReads(line, 2), "hi");
+  WriteAll(sv[1], std::string("\x00VT100\xff\xf0\xff\xff\r\x00z", 13));
+  EXPECT_EQ(DoorReads(line, 3), "\xff\rz");
+  line.Close();
+  close(sv[1]);
+}
+
+TEST(SerialLine, RawWhileOpenAndRestoredOnClose) {
+  PtyPair pty;
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &cooked), 0);
+  cooked.c_iflag |= ICRNL | IXON;
+  cooked.c_oflag |= OPOST | ONLCR;
+  cooked.c_lflag |= ECHO | ICANON | ISIG;
+  ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &cooked), 0);
+  ASSERT_EQ(tcgetattr(pty.Slave(), &cooked), 0);
+  const int flags = fcntl(pty.Slave(), F_GETFL);
+
+  Serial line;
+  line.OpenWith(MakeFdBackend(pty.Slave(), pty.Slave(), false, true, 3));
+  termios raw{};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | IXOFF), tcflag_t(IXON | IXOFF));
+  EXPECT_EQ(cfgetospeed(&raw), cfgetospeed(&cooked));
+  EXPECT_NE(fcntl(pty.Slave(), F_GETFL) & O_NONBLOCK, 0);
+
+  // A bare LF goes out as it is, not as CR LF.
+  line.Send("\n");
+  EXPECT_EQ(ReadUpTo(pty.Master(), 1), "\n");
+
+  line.Close();
+  line.Close();
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
+  EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+  EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+  EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+  EXPECT_EQ(after.c_cflag, cooked.c_cflag);
+  EXPECT_EQ(fcntl(pty.Slave(), F_GETFL), flags);
+}
+
+TEST(SerialLine, FlushInputDiscardsBufferedAndPendingBytes) {
+  PtyPair pty;
+  Serial line;
+  line.OpenWith(MakeFdBackend(pty.Slave(), pty.Slave(), false, false));
+  WriteAll(pty.Master(), "abc");
+  EXPECT_EQ(DoorReads(line, 1), "a");  // "bc" now sit in the line's buffer
+  WriteAll(pty.Master(), "def");       // and these in the kernel
+  WaitForEvent(line.PollFd());
+  line.FlushInput();
+  EXPECT_EQ(line.CharWaiting(), 0);
+  EXPECT_EQ(line.ReadChar(), 0);
+  WriteAll(pty.Master(), "g");
+  EXPECT_EQ(DoorReads(line, 1), "g");
+}
+
+// Send waits while the caller's side is full and finishes once it drains.
+TEST(SerialLine, SendWaitsForASlowReader) {
+  PtyPair pty;
+  Serial line;
+  line.OpenWith(MakeFdBackend(pty.Slave(), pty.Slave(), false, false));
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big.push_back(static_cast<char>('A' + i % 26));
+  std::string got;
+  std::thread caller([&] { got = ReadUpTo(pty.Master(), big.size()); });
+  line.Send(big);
+  caller.join();
+  EXPECT_EQ(got.size(), big.size());
+  EXPECT_TRUE(got == big);
+  EXPECT_FALSE(line.CarrierDropped());
+}
+
+TEST(SerialLine, ClosedLineDoesNothing) {
+  Serial line;
+  EXPECT_FALSE(line.IsOpen());
+  EXPECT_EQ(line.CharWaiting(), 0);
+  EXPECT_EQ(line.ReadChar(), 0);
+  EXPECT_EQ(line.CarrierLost(), 0);
+  EXPECT_FALSE(line.CarrierDropped());
+  EXPECT_EQ(line.PollFd(), -1);
+  line.Send("nothing");
+  line.FlushInput();
+  line.Close();
+}
+
+}  // namespace
+}  // namespace hw
