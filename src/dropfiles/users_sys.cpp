@@ -90,6 +90,13 @@ void TakeRecord(DoorSession& s, const std::string& rec) {
   }
 }
 
+// The message counts are 32-bit in the file but 16-bit in the session: a count
+// the door left alone goes back whole (a reader of 70000 messages keeps 70000),
+// a changed one is stored sign-extended.
+void PutMessageCount(std::string& rec, size_t off, int16_t count) {
+  if (static_cast<int16_t>(GetI32(rec, off)) != count) PutI32(rec, off, count);
+}
+
 std::string UsersSysExitRecord(const DoorSession& s, const DropContext& ctx) {
   std::string rec = s.keptUsersSys;
   if (rec.size() != LayoutSize(GetI16(rec, us::kVersion))) {
@@ -109,8 +116,8 @@ std::string UsersSysExitRecord(const DoorSession& s, const DropContext& ctx) {
   PutI32(rec, us::kTotalDownloadBytes, s.totalDownloadBytes);
   PutI32(rec, us::kTotalUploadBytes, s.totalUploadBytes);
   PutU8(rec, us::kDeleteFlag, ByteValue(s.deleteFlag));
-  PutI32(rec, us::kMessagesRead, s.messagesRead);
-  PutI32(rec, us::kMessagesLeft, s.messagesLeft);
+  PutMessageCount(rec, us::kMessagesRead, s.messagesRead);
+  PutMessageCount(rec, us::kMessagesLeft, s.messagesLeft);
   if (rec.size() == kAliasLayoutSize) PutText(rec, us::kAlias, us::kAliasWidth, s.aliasName);
   return rec;
 }
