@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/cell_screen.hpp"
 #include "platform/errors.hpp"
 #include "serial/serial.hpp"
 
@@ -36,7 +37,7 @@ bool WaitReadable(int fd, int ms) {
 }
 
 // Writes all of bytes to a non-blocking descriptor, waiting while it is full.
-void WriteAll(int fd, std::string_view bytes) {
+void WriteToCaller(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -198,7 +199,7 @@ void DoorHarness::TakeFromCaller() {
     screen_->Feed(bytes);
     const std::string answers = screen_->TakeAnswers();
     if (!answers.empty()) {
-      WriteAll(master_, answers);
+      WriteToCaller(master_, answers);
       WaitReadable(slave_, kAnswerDeliveryMs);
     }
   }
@@ -217,7 +218,7 @@ void DoorHarness::OpenLine() {
 
 void DoorHarness::CallerTypes(const std::string& bytes) {
   if (master_ < 0) return;
-  WriteAll(master_, bytes);
+  WriteToCaller(master_, bytes);
   WaitReadable(slave_, kDeliveryMs);
 }
 
@@ -251,6 +252,20 @@ std::string DoorHarness::CallerReceived() {
 VtermScreen& DoorHarness::Screen() {
   Settle();
   return *screen_;
+}
+
+std::string DoorHarness::LocalText(int row, int col, int len) const {
+  std::string text;
+  for (int c = col; c < col + len && c <= hw::CellScreen::kCols; ++c) {
+    text += static_cast<char>(door_->local.Cells().At(row, c).ch);
+  }
+  return text;
+}
+
+std::string DoorHarness::LocalRow(int row) const {
+  const std::string text = LocalText(row, 1, hw::CellScreen::kCols);
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
 int DoorHarness::Run(const std::function<void()>& body) {

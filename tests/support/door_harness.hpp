@@ -55,6 +55,10 @@ class DoorHarness {
   // Everything the door has sent the caller so far (also fed into Screen()).
   std::string CallerReceived();
   VtermScreen& Screen();
+  // The sysop's screen: text of len cells from (row, col), and a whole row with
+  // trailing blanks removed (1-based).
+  std::string LocalText(int row, int col, int len) const;
+  std::string LocalRow(int row) const;
   // Runs body as a call; returns the exit code of the DoorExit that ended it, or
   // -1 when body returned normally.
   int Run(const std::function<void()>& body);

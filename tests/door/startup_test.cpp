@@ -1,0 +1,324 @@
+// Door start-up: the configuration paths, the command tail, the local session,
+// the drop-file path placeholders, and the ANSI test against a real terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/open_door.hpp"
+#include "platform/cell_screen.hpp"
+#include "screen/local_video.hpp"
+#include "serial/serial.hpp"
+#include "support/door_harness.hpp"
+#include "support/pty_pair.hpp"
+
+namespace hwtest {
+namespace {
+
+// Sets or clears an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string Config(const std::string& line1) {
+  return line1 + "\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n";
+}
+
+// True when the big banner starts on row 8 and every "#" lies in rows 8-15,
+// columns 20-67, in blinking bright white on red.
+bool ShowsErrorBanner(DoorHarness& h) {
+  const hw::CellScreen& cells = h.Door().local.Cells();
+  for (int row = 1; row <= 25; ++row) {
+    int hashes = 0;
+    for (int col = 1; col <= 80; ++col) {
+      const hw::Cell cell = cells.At(row, col);
+      if (cell.ch != '#') continue;
+      if (row < 8 || row > 15 || col < 20 || col > 67 || cell.attr != hw::PackAttribute(31, 4)) {
+        return false;
+      }
+      ++hashes;
+    }
+    if (row == 8 && hashes == 0) return false;
+  }
+  return true;
+}
+
+struct StartupCase {
+  const char* name;
+  std::string tail;
+  std::string config;  // DOOR.CFG contents, none when empty
+  bool banner;         // the large ERROR! on the local screen
+  int row, col;        // where `text` starts on the local screen
+  std::string text;
+  std::string errorLog;  // start of the HATCHW.ERR contents, none when empty
+  friend void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StartupPaths : public ::testing::TestWithParam<StartupCase> {};
+
+TEST_P(StartupPaths, ShowTheirMessageAndEndTheCall) {
+  const StartupCase& c = GetParam();
+  DoorHarness h;
+  if (!c.config.empty()) h.Dir().Write("DOOR.CFG", c.config);
+
+  EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), c.tail); }), 0);
+
+  EXPECT_EQ(ShowsErrorBanner(h), c.banner);
+  EXPECT_EQ(h.LocalText(c.row, c.col, static_cast<int>(c.text.size())), c.text);
+  const std::string log = h.Dir().Read("HATCHW.ERR");
+  if (c.errorLog.empty()) {
+    EXPECT_EQ(log, "");
+  } else {
+    EXPECT_EQ(log.substr(0, c.errorLog.size()), c.errorLog);
+    EXPECT_EQ(log.back(), '\n');
+  }
+  EXPECT_EQ(h.CallerReceived(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Door, StartupPaths,
+    ::testing::Values(
+        StartupCase{"NoTail", "", "", true, 20, 20, "No Configuration file has been specified!",
+                    ""},
+        StartupCase{"UnknownDropFile", "DOOR.CFG", Config("FOO.TXT"), false, 2, 1,
+                    "Configuration error!  You must specify the path to one of the following:", ""},
+        StartupCase{"UnknownDropFileListsKinds", "DOOR.CFG", Config("FOO.TXT"), false, 4, 1,
+                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS", ""},
+        StartupCase{"MissingDropFile", "DOOR.CFG", Config("DOOR.SYS"), true, 20, 20,
+                    "File not found  Aborting.......",
+                    "Hatchwork: ERROR #  53  in Line 30  ON 03-21-2026 AT 14:03:"},
+        StartupCase{"MissingConfigurationFile", "NOSUCH.CFG", "", true, 20, 20, "File not found",
+                    "Hatchwork: ERROR #  53  in Line 0  ON 03-21-2026"},
+        StartupCase{"ShortConfigurationFile", "DOOR.CFG", "DOOR.SYS\r\nBBS\r\nSAM\r\n", true, 20,
+                    20, "Input Past End", "Hatchwork: ERROR #  62  in Line 0  ON"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Door, MissingDropFileIsNamedBeforeTheReport) {
+  DoorHarness h;
+  h.Dir().Write("DOOR.CFG", Config("DOOR.SYS"));
+  std::string during;
+  h.Clock().At(1000, [&] { during = h.LocalText(19, 20, 27); });
+  h.Run([&] { hw::OpenDoor(h.Door(), "DOOR.CFG"); });
+  EXPECT_EQ(during, "Error reading System File!!");
+  // The reader's report is shown locally whatever the session said.
+  EXPECT_TRUE(h.Door().session.localMode);
+  EXPECT_TRUE(h.Door().session.screenDisplay);
+  EXPECT_EQ(h.LocalText(20, 20, 14), "File not found");
+}
+
+TEST(Door, DosTooOldLeavesThroughTheExit) {
+  DoorHarness h;
+  h.WriteDoorSysSetup();
+  h.Door().dosVersion = [] { return hw::DosVersion{2, 11}; };
+  std::string during;
+  h.Clock().At(1000, [&] { during = h.LocalRow(2); });
+  EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), "DOOR.CFG"); }), 0);
+  EXPECT_EQ(during, "This program requires the use of DOS 3.x and above!!");
+  EXPECT_EQ(h.Keys().beeps(), 3);
+  // No drop file was read, so the exit has no writer for the session.
+  EXPECT_EQ(h.LocalText(20, 20, 27), "Error writing System File!!");
+}
+
+struct TailCase {
+  std::string tail;
+  std::optional<std::string> irqEnv;
+  int16_t irq;
+  std::string commandLine;
+};
+
+class CommandTails : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(CommandTails, GiveTheInterruptAndTheConfigurationPath) {
+  const TailCase& c = GetParam();
+  DoorHarness h;
+  h.WriteDoorSysSetup();
+  h.Dir().Write("12.CFG", h.Dir().Read("DOOR.CFG"));
+  ScopedEnv irq("IRQ", c.irqEnv);
+
+  EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), c.tail); }), -1);
+  const hw::DoorSession& s = h.Door().session;
+  EXPECT_EQ(s.irqNumber, c.irq);
+  EXPECT_FALSE(s.useFossil);
+  EXPECT_EQ(s.commandLine, c.commandLine);
+  EXPECT_EQ(s.userName, "JOHN DOE");
+  EXPECT_TRUE(h.Door().serial.IsOpen());
+  EXPECT_TRUE(h.Door().carrierArmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Door, CommandTails,
+    ::testing::Values(TailCase{"DOOR.CFG", std::nullopt, 0, "DOOR.CFG"},
+                      TailCase{"door.cfg /5", std::nullopt, 5, "DOOR.CFG "},
+                      TailCase{"DOOR.CFG /11 extra", std::nullopt, 11, "DOOR.CFG "},
+                      TailCase{"DOOR.CFG *%IRQ%", "7", 7, "DOOR.CFG "},
+                      TailCase{"DOOR.CFG *%irq%", std::nullopt, 0, "DOOR.CFG "},
+                      // Without "/" the two characters come from the tail's start.
+                      TailCase{"DOOR.CFG *", std::nullopt, 0, "DOOR.CFG "},
+                      TailCase{"12.CFG *", std::nullopt, 12, "12.CFG "}));
+
+TEST(Door, FossilTailOpensStandardIoAndLeavesWhenNoDriverAnswers) {
+  DoorHarness h;
+  const std::string tail = h.WriteDoorSysSetup() + " /FD";
+  // Standard input and output on /dev/null: no line a caller could be on.
+  const int savedIn = dup(0), savedOut = dup(1);
+  const int null = open("/dev/null", O_RDWR);
+  dup2(null, 0);
+  dup2(null, 1);
+  const int code = h.Run([&] { hw::OpenDoor(h.Door(), tail); });
+  dup2(savedIn, 0);
+  dup2(savedOut, 1);
+  for (int fd : {null, savedIn, savedOut}) close(fd);
+
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(h.Door().session.useFossil);
+  EXPECT_EQ(h.Door().session.irqNumber, 0);
+  const std::string message = "Fossil driver not initialized!";
+  EXPECT_EQ(h.LocalText(10, 25, static_cast<int>(message.size())), message);
+  // The exit said goodbye and wrote DOOR.SYS back (dates in the written form).
+  EXPECT_NE(h.Dir().Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
+}
+
+TEST(Door, LocalAnywhereInTheTailIsASysopSessionWithoutFiles) {
+  for (const std::string tail : {"LOCAL", "local", "C:\\DOORS\\LOCALGAME\\TRIV.CFG /5"}) {
+    SCOPED_TRACE(tail);
+    DoorHarness h;
+    EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), tail); }), -1);
+    const hw::DoorSession& s = h.Door().session;
+    EXPECT_TRUE(s.localMode);
+    EXPECT_TRUE(s.isSysop);
+    EXPECT_TRUE(s.ansiGraphics && s.ansiEnabled && s.screenDisplay);
+    EXPECT_EQ(s.userName, "SysOp");
+    EXPECT_EQ(s.firstName, "SysOp");
+    EXPECT_EQ(s.bbsName, "Local");
+    EXPECT_EQ(s.minutesLeft, 999);
+    EXPECT_EQ(s.logonTime, "14:03");
+    EXPECT_EQ(s.logonMinute, 14 * 60 + 3);
+    EXPECT_EQ(s.lastCallDate, "032126");
+    EXPECT_EQ(s.baudText, "LOCAL");
+    EXPECT_EQ(s.dropFileKind, 0);
+    EXPECT_FALSE(h.Door().serial.IsOpen());
+    EXPECT_NE(h.LocalRow(24).find("SysOp"), std::string::npos);
+  }
+}
+
+TEST(Door, DropFileSessionDerivesFirstNameAndStatusLine) {
+  DoorHarness h;
+  const std::string tail = h.WriteDoorSysSetup("MARY ANN SMITH", 30);
+  h.Run([&] { hw::OpenDoor(h.Door(), tail); });
+  const hw::DoorSession& s = h.Door().session;
+  EXPECT_EQ(s.firstName, "MARY");
+  EXPECT_FALSE(s.localMode);
+  EXPECT_EQ(s.sysopFullName, "SAM SYSOP");
+  EXPECT_EQ(s.startSecurityLevel, 100);
+  EXPECT_EQ(s.minutesRemaining, 30);
+  EXPECT_NE(h.LocalRow(24).find("MARY ANN SMITH"), std::string::npos);
+  EXPECT_EQ(h.Door().configLines.size(), 4u);
+}
+
+struct PlaceholderCase {
+  std::string line1;
+  std::vector<std::pair<const char*, std::optional<std::string>>> env;
+  std::string path;
+};
+
+class DropFilePlaceholders : public ::testing::TestWithParam<PlaceholderCase> {};
+
+TEST_P(DropFilePlaceholders, ExpandOnceEachInOrder) {
+  const PlaceholderCase& c = GetParam();
+  std::vector<std::unique_ptr<ScopedEnv>> env;
+  for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
+    env.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+  }
+  for (const auto& [name, value] : c.env) env.push_back(std::make_unique<ScopedEnv>(name, value));
+  DoorHarness h;
+  h.Dir().Write("DOOR.CFG", Config(c.line1));
+  // The drop file does not exist: the path is what the reader was given.
+  h.Run([&] { hw::OpenDoor(h.Door(), "DOOR.CFG"); });
+  EXPECT_EQ(h.Door().session.dropFilePath, c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Door, DropFilePlaceholders,
+    ::testing::Values(PlaceholderCase{"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS",
+                                      {{"PCBDRIVE", "C:"}, {"PCBDIR", "\\PCB"}},
+                                      "C:\\PCB\\PCBOARD.SYS"},
+                      // Upper-cased and trimmed first; the values go in as they are.
+                      PlaceholderCase{"  c:\\bbs\\%pcbnode%\\door.sys ",
+                                      {{"PCBNODE", "node3"}},
+                                      "C:\\BBS\\node3\\DOOR.SYS"},
+                      PlaceholderCase{"%WCNODEID%\\%WCNODEID%\\DOOR.SYS",
+                                      {{"WCNODEID", "2"}},
+                                      "2\\%WCNODEID%\\DOOR.SYS"},
+                      PlaceholderCase{"%PCBDIR%DOOR.SYS", {}, "DOOR.SYS"}));
+
+TEST(Door, DetectAnsiFindsTheCursorReportOfARealTerminal) {
+  DoorHarness h;
+  const std::string tail = h.WriteDoorSysSetup("JOHN DOE", 45, false);
+  h.Run([&] {
+    hw::OpenDoor(h.Door(), tail);
+    hw::DetectAnsi(h.Door());
+  });
+  EXPECT_TRUE(h.Door().session.ansiGraphics);
+  EXPECT_EQ(h.CallerReceived(), "\x1b[6n");
+}
+
+// A terminal that answers only when the test says: replies at given times.
+struct SilentTerminalCase {
+  std::optional<int64_t> replyAtMs;
+  bool ansi;
+  std::string requests;
+};
+
+class DetectAnsiTiming : public ::testing::TestWithParam<SilentTerminalCase> {};
+
+TEST_P(DetectAnsiTiming, CountsAReplyWithinEitherWait) {
+  const SilentTerminalCase& c = GetParam();
+  DoorHarness h;
+  PtyPair line;
+  hw::Door& door = h.Door();
+  door.serial.OpenWith(hw::MakeFdBackend(line.Slave(), line.Slave(), false, true));
+  if (c.replyAtMs) {
+    h.Clock().At(*c.replyAtMs, [&] {
+      WriteAll(line.Master(), "\x1b[5;1R");
+      pollfd p{line.Slave(), POLLIN, 0};
+      poll(&p, 1, 1000);
+    });
+  }
+  hw::DetectAnsi(door);
+  door.serial.Close();
+  EXPECT_EQ(door.session.ansiGraphics, c.ansi);
+  EXPECT_EQ(ReadUpTo(line.Master(), c.requests.size() + 1, 200), c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Door, DetectAnsiTiming,
+                         ::testing::Values(SilentTerminalCase{std::nullopt, false,
+                                                              "\x1b[6n\x1b[6n"},
+                                           SilentTerminalCase{1000, true, "\x1b[6n"},
+                                           SilentTerminalCase{3000, true, "\x1b[6n\x1b[6n"}));
+
+}  // namespace
+}  // namespace hwtest
