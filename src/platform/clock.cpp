@@ -57,6 +57,9 @@ int PollNow(std::span<pollfd> fds) {
 }  // namespace
 
 LocalTime RealClock::Now() {
+  // localtime_r need not read TZ itself; do it once.
+  static const bool zoneRead = (tzset(), true);
+  (void)zoneRead;
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   std::tm tm{};
