@@ -27,3 +27,10 @@ inline hw::DropContext TestContext() {
 hw::DoorSession SessionFor(const TempDir& dir, const std::string& name, const std::string& bytes);
 
 }  // namespace hwtest
+
+namespace hwtest {
+
+// Lines joined with the given line end after each.
+std::string JoinLines(const std::vector<std::string>& lines, const char* end = "\r\n");
+
+}  // namespace hwtest
