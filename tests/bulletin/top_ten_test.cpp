@@ -1,8 +1,11 @@
 #include "bulletin/top_ten.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/errors.hpp"
+#include "platform/numbers.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -227,6 +230,42 @@ TEST_F(TopTenFiles, LineOneNamesWhereTheBulletinsGo) {
   EXPECT_NE(dir.Read("BLT/TOPTENXY.BLT").find("John Doe"), std::string::npos);
   EXPECT_NE(dir.Read("BLT/TOPTENXG.BLT").find("John Doe"), std::string::npos);
   EXPECT_EQ(dir.Read("ZQKWZ1.BUL").substr(0, 18), "BLT\\TOPTENXY.BLT\r\n");
+}
+
+// Nodes updating the list at the same moment: no entry is lost.
+TEST_F(TopTenFiles, ConcurrentWritersKeepEveryEntry) {
+  constexpr int kProcesses = 5;
+  constexpr int kCallersEach = 2;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        for (int c = 0; c < kCallersEach; ++c) {
+          hw::DoorSession s = session;
+          s.userName = "CALLER " + std::string(1, static_cast<char>('A' + p * kCallersEach + c));
+          zq::WriteTopTen(s, kNow, 10 * (p * kCallersEach + c + 1));
+        }
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string data = dir.Read("ZQKWZ1.BUL");
+  for (int i = 0; i < kProcesses * kCallersEach; ++i) {
+    const std::string line = hw::NumberText(10 * (i + 1)) + ",Caller " +
+                             std::string(1, static_cast<char>('A' + i)) + "\r\n";
+    EXPECT_NE(data.find(line), std::string::npos) << line << data;
+  }
 }
 
 }  // namespace
