@@ -15,13 +15,20 @@ constexpr const char* kReset = "\x1b[0m";
 // Bright colour of each delimiter; the dim prefix takes 8 off.
 int16_t DelimiterColour(char delimiter) {
   switch (delimiter) {
-    case '@': return 11;
-    case '^': return 12;
-    case '|': return 13;
-    case '{': return 14;
-    case '}': return 15;
-    case '~': return 9;
-    default: return 10;  // '`'
+    case '@':
+      return 11;
+    case '^':
+      return 12;
+    case '|':
+      return 13;
+    case '{':
+      return 14;
+    case '}':
+      return 15;
+    case '~':
+      return 9;
+    default:
+      return 10;  // '`'
   }
 }
 

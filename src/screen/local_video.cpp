@@ -22,9 +22,7 @@ constexpr uint8_t kFullBlock = 219;
 int64_t MsOfDay(const LocalTime& t) { return SecondsOfDay(t) * int64_t{1000} + t.millisecond; }
 
 // count x 18 ticks at 18.2 ticks per second, in milliseconds (rounded).
-int64_t WaitLengthMs(int16_t count) {
-  return (count * kTicksPerCount * 10'000 + 91) / 182;
-}
+int64_t WaitLengthMs(int16_t count) { return (count * kTicksPerCount * 10'000 + 91) / 182; }
 
 // Waits up to ms for a sysop key (or only for the time when keyFd is -1).
 // True when the keyboard became ready (a key, or a keyboard that is gone: either

@@ -36,12 +36,8 @@ class StatusPen {
     return *this;
   }
   StatusPen& Write(std::string_view text) {
-    for (char c : text) {
-      if (col_ >= 1 && col_ <= CellScreen::kCols) {
-        cells_.WriteCell(row_, col_, static_cast<uint8_t>(c), attr_);
-      }
-      ++col_;
-    }
+    cells_.WriteText(row_, col_, text, attr_);
+    col_ += static_cast<int>(text.size());
     return *this;
   }
   int Column() const { return col_; }
@@ -52,9 +48,7 @@ class StatusPen {
   uint8_t attr_ = kBarAttr;
 };
 
-std::string NodeText(int16_t node) {
-  return PlainNumber(node) + (node < 10 ? " " : "");
-}
+std::string NodeText(int16_t node) { return PlainNumber(node) + (node < 10 ? " " : ""); }
 
 // Three places, or four once the value needs them, so the number always ends
 // in column 73.
@@ -141,8 +135,8 @@ void DrawStatusLine(Door& door, const LocalTime& now) {
   pen.At(kInfoRow, 3).Write("(" + s.lastCallDate + ")  ");
   // The level the caller came in with, then the current one, so the sysop sees
   // what the arrow keys changed.
-  pen.At(kInfoRow, 15).Write("Sec(" + PlainNumber(s.startSecurityLevel) +
-                             ")=" + PlainNumber(s.securityLevel));
+  pen.At(kInfoRow, 15)
+      .Write("Sec(" + PlainNumber(s.startSecurityLevel) + ")=" + PlainNumber(s.securityLevel));
   pen.At(kInfoRow, 27).Write("Times On=" + TimesOnText(s.timesOn));
   pen.Write("  Up:Dn=" + PlainNumber(s.totalUploads) + ":" + PlainNumber(s.totalDownloads));
   pen.At(kInfoRow, 60).Write("HOME=Help");
@@ -158,15 +152,17 @@ void DrawKeyHelp(Door& door) {
 
   pen.At(kStatusRow, 1).Colour(kNodeAttr).Write(NodeText(s.nodeNumber)).Colour(kBarAttr);
   if (PcboardKind(s.dropFileKind)) {
-    pen.Write("ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   "
-              "\x1b = Level-");
+    pen.Write(
+        "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   "
+        "\x1b = Level-");
   } else {
-    pen.Write(" \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     "
-              "\x1b = Subtract Level ");
+    pen.Write(
+        " \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     "
+        "\x1b = Subtract Level ");
   }
 
-  pen.At(kInfoRow, 1).Write(
-      "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
+  pen.At(kInfoRow, 1)
+      .Write("  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat");
   pen.At(kInfoRow, 12).Write(YesNo(s.printerOn));
   pen.At(kInfoRow, 24).Write(YesNo(s.pageBell));
   pen.At(kInfoRow, 47).Write(YesNo(s.callerAlarm));

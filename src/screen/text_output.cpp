@@ -58,8 +58,7 @@ void EndLocalLine(Door& door) {
 
 }  // namespace
 
-void AnsiColour(const Door& door, int16_t fg, int16_t bg, std::string& fgSeq,
-                std::string& bgSeq) {
+void AnsiColour(const Door& door, int16_t fg, int16_t bg, std::string& fgSeq, std::string& bgSeq) {
   if (!door.session.ansiEnabled) {
     fgSeq = ForegroundSequence(15);
     bgSeq = BackgroundSequence(0);
@@ -125,7 +124,8 @@ void WriteText(Door& door, std::string& text, const TextOptions& opt) {
   s.cursorRow = std::clamp<int16_t>(s.cursorRow, 1, kLastTextRow);
   s.cursorColumn = std::clamp<int16_t>(s.cursorColumn, 1, kLastColumn);
   if (opt.centre == 1 && plain.size() <= static_cast<size_t>(kLastColumn)) {
-    s.cursorColumn = static_cast<int16_t>(std::max(1, (kLastColumn - static_cast<int>(plain.size())) / 2));
+    s.cursorColumn =
+        static_cast<int16_t>(std::max(1, (kLastColumn - static_cast<int>(plain.size())) / 2));
   }
 
   std::string output;

@@ -14,12 +14,12 @@ struct TextOptions {
   int16_t bg = 0;
   int16_t blink = 0;
   int16_t bell = 0;
-  int16_t row = 0;           // 0 keeps cursorRow
-  int16_t col = 0;           // 0 keeps cursorColumn
+  int16_t row = 0;  // 0 keeps cursorRow
+  int16_t col = 0;  // 0 keeps cursorColumn
   int16_t newlineAfter = 0;
-  int16_t centre = 0;        // exactly 1 centres on the 80-column line
-  int16_t caseMode = 0;      // 1 upper, -1 lower (the caller's text is changed too)
-  int16_t colourCodes = 0;   // nonzero interprets the colour-code markup
+  int16_t centre = 0;       // exactly 1 centres on the 80-column line
+  int16_t caseMode = 0;     // 1 upper, -1 lower (the caller's text is changed too)
+  int16_t colourCodes = 0;  // nonzero interprets the colour-code markup
 };
 
 // The only way text reaches the caller and the local screen. text is changed in

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/cp437.hpp"
+
 namespace hwtest {
 
 namespace {
@@ -54,13 +56,24 @@ int PaletteIndex(VTerm* vt, VTermScreen* screen, VTermColor colour, int fallback
   return fallback;
 }
 
+// ANSI palette order (red 1, blue 4) to PC colour order (blue 1, red 4); the
+// bright half maps the same way.
+int PcColour(int paletteIndex) {
+  constexpr int kToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (paletteIndex < 0 || paletteIndex > 15) return paletteIndex;
+  return kToPc[paletteIndex & 7] + (paletteIndex & 8);
+}
+
 }  // namespace
 
 VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
   if (vt_ == nullptr) throw std::runtime_error("vterm_new failed");
-  // One byte per cell: the door sends CP437 bytes, not UTF-8.
-  vterm_set_utf8(vt_, 0);
+  // The door sends CP437 bytes, one per cell. libvterm's 8-bit mode would take
+  // bytes 128-159 as C1 controls and print the others through a 7-bit set, and
+  // Latin-1 code points 128-159 upset its cursor, so Feed hands each byte above
+  // 127 over as the UTF-8 of the character a PC terminal shows for it.
+  vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
 }
@@ -68,7 +81,10 @@ VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::Feed(std::string_view bytes) {
-  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+  std::string utf8;
+  utf8.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) AppendUtf8(utf8, b < 0x80 ? b : hw::Cp437ToUnicode(b));
+  if (!utf8.empty()) vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 
 std::string VtermScreen::Row(int row) const {
@@ -95,6 +111,8 @@ VCell VtermScreen::CellAt(int row, int col) const {
   out.fg = PaletteIndex(vt_, screen_, cell.fg, 7);
   out.bg = PaletteIndex(vt_, screen_, cell.bg, 0);
   if (out.bold && out.fg < 8) out.fg += 8;
+  out.pcFg = PcColour(out.fg);
+  out.pcBg = PcColour(out.bg);
   return out;
 }
 

@@ -10,8 +10,10 @@ struct VTermScreen;
 namespace hwtest {
 
 struct VCell {
-  std::string text;      // UTF-8 of the cell (a blank when empty)
-  int fg = 7, bg = 0;    // palette index 0..15 (bold shown as fg + 8 for 0..7)
+  std::string text;    // UTF-8 of the cell (a blank when empty)
+  int fg = 7, bg = 0;  // palette index 0..15 (bold shown as fg + 8 for 0..7)
+  // The same colours as the door's PC colour numbers (4 red, 1 blue, 14 yellow).
+  int pcFg = 7, pcBg = 0;
   bool bold = false, blink = false, reverse = false;
 };
 
@@ -23,7 +25,7 @@ class VtermScreen {
   VtermScreen& operator=(const VtermScreen&) = delete;
 
   // Feeds bytes as the caller's terminal receives them (CP437 bytes above 127
-  // are taken as Latin-1 so they do not break UTF-8 decoding).
+  // show as their PC characters, "\xc4" as U+2500, one cell each).
   void Feed(std::string_view bytes);
   // Row text (1-based), trailing blanks removed.
   std::string Row(int row) const;
