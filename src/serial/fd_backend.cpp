@@ -135,6 +135,15 @@ std::unique_ptr<LineBackend> MakeTtyBackend(const std::string& devicePath, int16
     throw RuntimeError(kErrDeviceUnavailable, 0,
                        "Device unavailable: " + devicePath + ": " + std::strerror(errno));
   }
+  // Opened read-write, a regular file would have the door's output written over
+  // its contents: only a device, a FIFO or a socket can be a line.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 ||
+      !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    close(fd);
+    throw RuntimeError(kErrDeviceUnavailable, 0,
+                       "Device unavailable: " + devicePath + ": not a device");
+  }
   return std::make_unique<FdLine>(fd, fd, true, false, flow);
 }
 

@@ -79,8 +79,12 @@ TEST(SerialOpen, UnavailableLineIsError68NamingIt) {
     const char* env;  // nullptr: variable unset
     const char* named;
   };
+  hwtest::TempDir dir(false);
+  dir.Write("notes.txt", "keep me\r\n");
+  const std::string file = dir.File("notes.txt");
   const Case cases[] = {
       {2, "/nonexistent/ttyQ9", "/nonexistent/ttyQ9"},
+      {2, file.c_str(), file.c_str()},
       {2, "fd:987", "fd:987"},
       {2, "fd:x1", "fd:x1"},
       {99, nullptr, "/dev/ttyS98"},
@@ -101,6 +105,7 @@ TEST(SerialOpen, UnavailableLineIsError68NamingIt) {
     }
     EXPECT_FALSE(line.IsOpen());
   }
+  EXPECT_EQ(dir.Read("notes.txt"), "keep me\r\n") << "a regular file is never taken as a line";
 }
 
 // FOSSIL mode looks at the process's own standard input and output, so each case
