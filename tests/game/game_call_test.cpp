@@ -133,6 +133,34 @@ TEST_F(GameCall, RemoteCallerPlaysQuitsResumesAndLeaves) {
             std::string::npos);
 }
 
+TEST_F(GameCall, AnsiQuestionMenuAndHelpScreens) {
+  Script({"yes\r", "\r", "2\r", "h\r", "\r", "E\r", "N"});
+  std::map<int64_t, std::vector<std::string>> rows;
+  for (int64_t at : {5000, 25000, 35000, 45000, 55000}) {
+    Snapshot(at, [&, at] {
+      for (int r = 1; r <= 24; ++r) rows[at].push_back(h.Screen().Row(r));
+    });
+  }
+  std::string helpTop;
+  Snapshot(45000, [&] {
+    for (int c = 1; c <= 9; ++c) helpTop += static_cast<char>(h.Door().local.Cells().At(1, c).ch);
+  });
+  EXPECT_NE(Play(tail), -1);
+  // Rows are 1-based on screen, 0-based here.
+  EXPECT_EQ(rows[5000][8], " This Door game requires Ansi Graphics Does your System support them?");
+  EXPECT_EQ(rows[5000][9], " Your choice please <YES,NO, OR EXIT>");
+  for (int64_t at : {25000, 35000, 55000}) {
+    EXPECT_EQ(rows[at][3].substr(11, 31), "Welcome To Gloam-Strider Trivia") << at;
+    EXPECT_EQ(rows[at][3].substr(58), "Version 1.0") << at;
+    EXPECT_EQ(rows[at][6], std::string(12, ' ') + "1 = Gloam-strider Trivia") << at;
+    EXPECT_EQ(rows[at][10], std::string(12, ' ') + "H = HELP") << at;
+  }
+  // "2" is refused and the menu stays as it was drawn, the typing echoed at the prompt.
+  EXPECT_EQ(rows[35000][21].substr(42, 1), "2");
+  // The help screen file, as the sysop sees it (the console homes the cursor on a clear).
+  EXPECT_EQ(helpTop, "HELP TEXT");
+}
+
 TEST_F(GameCall, WrongAnswerKeepsTheScoreAndMovesOn) {
   Script({"Y\r", "\r", "1\r", "a\r", "r\r", "E\r", "N"});
   std::string verdict, afterWrong, afterRedraw;
