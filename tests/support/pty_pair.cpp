@@ -22,6 +22,18 @@ void MakeRawEnd(int fd) {
   tcsetattr(fd, TCSANOW, &t);
 }
 
+// Keeps the descriptor clear of 0, 1 and 2 (free when a test runs without
+// standard input), so that a test can dup2 onto them without closing this one.
+int AboveStdio(int fd) {
+  if (fd > 2) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+  }
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
 }  // namespace
 
 PtyPair::PtyPair() {
@@ -30,10 +42,10 @@ PtyPair::PtyPair() {
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
   }
   slavePath_ = name;
+  master_ = AboveStdio(master_);
+  slave_ = AboveStdio(slave_);
   MakeRawEnd(master_);
   MakeRawEnd(slave_);
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
 PtyPair::~PtyPair() {
