@@ -25,10 +25,11 @@ void AnsiParser::Feed(std::string_view bytes) {
         Ground(byte);
         break;
       case State::kEscape:
-        // Only CSI is understood; ESC with any other byte is swallowed whole.
+        // Only CSI is understood; ESC with any other byte is swallowed whole,
+        // and a second ESC starts over.
         if (byte == '[') {
           StartCsi();
-        } else {
+        } else if (byte != kEsc) {
           state_ = State::kGround;
         }
         break;
