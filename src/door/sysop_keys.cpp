@@ -181,6 +181,20 @@ void RepaintScreen(Door& door, const ScreenCopy& copy) {
     SendRun(door, run, previous, row < kLastTextRow ? 1 : 0);
     run.clear();
   }
+  // The sysop's screen gets the cells themselves: a run that fills a row to
+  // column 80 moves the console's cursor on to the next row before the line
+  // end, which would scroll the local text window.
+  if (door.session.screenDisplay) {
+    CellScreen& cells = door.local.Cells();
+    for (int row = 1; row <= kLastTextRow; ++row) {
+      for (int col = 1; col <= CellScreen::kCols; ++col) {
+        const uint16_t cell = copy[(row - 1) * CellScreen::kCols + (col - 1)];
+        cells.WriteCell(row, col, static_cast<uint8_t>(cell & 0xFF),
+                        static_cast<uint8_t>(cell >> 8));
+      }
+    }
+    door.local.Present();
+  }
 }
 
 }  // namespace hw
