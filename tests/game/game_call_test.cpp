@@ -223,6 +223,21 @@ TEST_F(GameCall, EmptyQuestionFileEndsTheRoundWithAMessage) {
   EXPECT_EQ(h.Dir().Read("PLAYERS.DAT"), "");  // nothing saved: nothing was played
 }
 
+TEST_F(GameCall, NoQuestionOneEndsTheRoundAndKeepsThePoints) {
+  h.Dir().Write("ZQ.DAT", zq::EncodeQuestion({"5", "Five?", {"a", "b", "c", "d"}, "C"}));
+  h.Dir().Write("PLAYERS.DAT",
+                zq::EncodePlayer({"JOHN DOE", "5", {"1", "1", "1", "1"}, "40", "03-20-2026"}));
+  Script({"Y\r", "\r", "1\r", "c\r", "\r", "E\r", "N"});
+  std::string question, message;
+  Snapshot(35000, [&] { question = h.Screen().Text(4, 2, 5); });
+  Snapshot(45000, [&] { message = h.Screen().Row(12); });
+  EXPECT_NE(Play(tail), -1);
+  EXPECT_EQ(question, "Five?");
+  EXPECT_NE(message.find("No questions are installed. Please tell the sysop."), std::string::npos);
+  EXPECT_EQ(h.Dir().Read("PLAYERS.DAT"),
+            zq::EncodePlayer({"JOHN DOE", "0", {"1", "1", "1", "1"}, "50", "03-21-2026"}));
+}
+
 TEST_F(GameCall, MissingSysopCfgIsReportedBeforeTheLog) {
   std::filesystem::remove(h.Dir().File("SYSOP.CFG"));
   EXPECT_NE(Play(tail), -1);
