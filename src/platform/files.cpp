@@ -184,7 +184,8 @@ class LineSplitter {
 
 bool CanOpenForReading(std::string_view dosName) {
   const std::string path = ResolveDosPath(dosName);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO under that name does not hang the test.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   const bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
@@ -349,6 +350,9 @@ std::string RecordFile::Read(uint32_t n, bool allowShort) const {
 
 void RecordFile::Write(uint32_t n, std::string_view bytes) {
   CheckRecordNumber(n);
+  if ((fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    throw RuntimeError(kErrBadFileMode, 0, "Bad file mode");
+  }
   // A record is always written whole: short data is padded with zero bytes.
   std::string rec(bytes.substr(0, size_));
   rec.resize(size_, '\0');

@@ -93,6 +93,8 @@ TEST(WholeFiles, ReadLengthExistsDelete) {
   EXPECT_TRUE(CanOpenForReading("data.bin"));
   EXPECT_FALSE(CanOpenForReading("none.bin"));
   EXPECT_FALSE(CanOpenForReading("."));
+  ASSERT_EQ(mkfifo(dir.File("PIPE").c_str(), 0600), 0);
+  EXPECT_TRUE(CanOpenForReading("pipe"));  // answered without waiting for a writer
   DeleteFile("DATA.BIN");
   EXPECT_EQ(FileLength("Data.Bin"), std::nullopt);
   DeleteFile("DATA.BIN");  // already gone: not an error
@@ -206,7 +208,7 @@ TEST(RecordFile, CountsWholeRecordsAndPadsOnlyWhenAsked) {
   EXPECT_EQ(file.Read(3, true), std::string("KLMNO\0\0\0\0\0", 10));
   EXPECT_EQ(file.Read(4, true), std::string(10, '\0'));
   EXPECT_EQ(ErrorNumberOf([&] { file.Read(0); }), kErrBadRecordNumber);
-  EXPECT_NE(ErrorNumberOf([&] { file.Write(1, "x"); }), 0);
+  EXPECT_EQ(ErrorNumberOf([&] { file.Write(1, "x"); }), kErrBadFileMode);
 }
 
 TEST(RecordFile, WriteCreatesExtendsAndOverwritesInPlace) {
