@@ -49,7 +49,10 @@ void ClearWholeScreen(Door& door, int16_t& bg) {
 
 void ClearScreen(Door& door, int16_t& bg) { ClearWholeScreen(door, bg); }
 
-void ClearScreen(Door& door, int16_t bgValue) { ClearWholeScreen(door, bgValue); }
+void ClearScreen(Door& door, int bgValue) {
+  int16_t bg = static_cast<int16_t>(bgValue);
+  ClearWholeScreen(door, bg);
+}
 
 void ClearToEol(Door& door, int16_t row, int16_t col, int16_t bg) {
   if (row < 1 || row > kLastTextRow || col < 1 || col > kLastColumn) return;

@@ -8,7 +8,9 @@ namespace hw {
 
 // bg is normalised in place (8..15 -> 0..7, 16..23 and 24..31 likewise, 32+ -> 0).
 void ClearScreen(Door& door, int16_t& bg);
-void ClearScreen(Door& door, int16_t bgValue = 0);
+// For a colour given as a value. Taking int keeps a call with an int16_t
+// variable unambiguous: it goes to the overload above.
+void ClearScreen(Door& door, int bgValue = 0);
 void ClearToEol(Door& door, int16_t row, int16_t col, int16_t bg);
 
 }  // namespace hw

@@ -11,11 +11,6 @@ namespace {
 
 using ClearingTest = ScreenTest;
 
-// The overload that writes the normalised colour back.
-void ClearScreenInPlace(hw::Door& door, int16_t& bg) {
-  static_cast<void (*)(hw::Door&, int16_t&)>(hw::ClearScreen)(door, bg);
-}
-
 TEST_F(ClearingTest, ClearScreenNormalisesTheBackground) {
   const struct {
     int16_t given, normalised;
@@ -24,7 +19,7 @@ TEST_F(ClearingTest, ClearScreenNormalisesTheBackground) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
     int16_t bg = c.given;
-    ClearScreenInPlace(door, bg);
+    hw::ClearScreen(door, bg);
     EXPECT_EQ(bg, c.normalised);
     EXPECT_EQ(Received(), std::string("\x1b[1;37;") + c.bgSeq + "\x1b[2J");
     EXPECT_EQ(LocalCell(12, 40).attr, hw::MakeAttr(15, c.normalised));
@@ -35,7 +30,7 @@ TEST_F(ClearingTest, ClearScreenWipesBothScreensAndRedrawsTheStatusLine) {
   hw::DisplayText(door, "old text", {.row = 10, .col = 5});
   door.session.userName = "JOHN DOE";
   int16_t blue = 1;
-  ClearScreenInPlace(door, blue);
+  hw::ClearScreen(door, blue);
 
   EXPECT_EQ(door.session.cursorRow, 1);
   EXPECT_EQ(door.session.cursorColumn, 1);
