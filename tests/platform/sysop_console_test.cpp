@@ -60,10 +60,13 @@ bool TmuxInstalled() {
 // One private tmux server (its own socket) with one window running the probe.
 class ProbeSession {
  public:
-  ProbeSession(int cols, int rows)
+  // after: shell commands run in the pane once the probe has ended.
+  ProbeSession(int cols, int rows, const std::string& after = "")
       : socket_("hwconsole-" + std::to_string(getpid()) + "-" + std::to_string(++counter_)) {
+    std::string command = "'" CONSOLE_PROBE_PATH "'";
+    if (!after.empty()) command += "; " + after;
     Start({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(cols), "-y",
-           std::to_string(rows), "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", CONSOLE_PROBE_PATH});
+           std::to_string(rows), "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", command});
   }
   ~ProbeSession() { Start({"kill-server"}); }
 
@@ -88,14 +91,15 @@ class ProbeSession {
     }
     return lines;
   }
-  // Waits (a few seconds at most) until the pane shows text.
-  bool Shows(const std::string& text) const {
+  // Waits (a few seconds at most) until the pane shows text, or no longer does.
+  bool Shows(const std::string& text, bool shown = true) const {
     for (int i = 0; i < 200; ++i) {
-      if (Capture().find(text) != std::string::npos) return true;
+      if ((Capture().find(text) != std::string::npos) == shown) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
+  bool Hides(const std::string& text) const { return Shows(text, false); }
   void SendKey(const std::string& key) const { Tmux({"send-keys", key}); }
 
  private:
@@ -158,6 +162,26 @@ TEST_F(SysopConsoleTest, SmallTerminalShowsTheSizeMessageUntilResized) {
   EXPECT_TRUE(probe.Shows("PROBE READY")) << probe.Capture();
   EXPECT_TRUE(probe.Shows("╔══╗"));
   EXPECT_EQ(probe.Capture().find("sysop console needs"), std::string::npos);
+}
+
+TEST_F(SysopConsoleTest, SuspendGivesTheTerminalBackAndResumeRedrawsIt) {
+  ProbeSession probe(80, 25);
+  ASSERT_TRUE(probe.Shows("STATUS ROW 25"));
+  probe.SendKey("s");
+  EXPECT_TRUE(probe.Shows("IN SHELL")) << probe.Capture();
+  EXPECT_TRUE(probe.Hides("PROBE READY")) << probe.Capture();
+  probe.SendKey("Enter");
+  EXPECT_TRUE(probe.Shows("STATUS ROW 25")) << probe.Capture();
+  EXPECT_TRUE(probe.Hides("IN SHELL")) << probe.Capture();
+  EXPECT_TRUE(probe.Shows("PROBE READY"));
+}
+
+TEST_F(SysopConsoleTest, ShutdownRestoresTheTerminalModes) {
+  ProbeSession probe(80, 25, "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo; sleep 30");
+  ASSERT_TRUE(probe.Shows("STATUS ROW 25"));
+  probe.SendKey("q");
+  EXPECT_TRUE(probe.Shows("icanon")) << probe.Capture();
+  EXPECT_TRUE(probe.Shows("echo")) << probe.Capture();
 }
 
 }  // namespace

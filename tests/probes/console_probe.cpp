@@ -1,7 +1,8 @@
 // A small program for the sysop-console tests: opens the sysop terminal, shows
 // a few coloured cells, CP437 box characters and a status row, then echoes the
 // code of every key it reads ("KEY 4800 #1") until q is pressed or a minute
-// passes without a key.
+// passes without a key. s suspends the console until the next key, as the
+// sysop's shell does.
 #include <poll.h>
 
 #include <cstdio>
@@ -20,6 +21,20 @@ void ShowKey(hw::LocalDisplay& display, uint16_t code, int count) {
   char line[40];
   std::snprintf(line, sizeof line, "\x1b[10;1H\x1b[0mKEY %04X #%d ", code, count);
   display.WriteConsole(line);
+}
+
+// Hands the terminal over the way the sysop's shell gets it, and takes it back
+// after the next key.
+void Shell(hw::LocalDisplay& display) {
+  hw::LocalTerminal& terminal = display.Terminal();
+  terminal.Suspend();
+  std::fputs("IN SHELL\n", stdout);
+  std::fflush(stdout);
+  pollfd pfd{terminal.KeyFd(), POLLIN, 0};
+  poll(&pfd, 1, kIdleLimitSeconds * 1000);
+  while (terminal.ReadKey()) {
+  }
+  terminal.Resume();
 }
 
 }  // namespace
@@ -59,6 +74,10 @@ int main() {
       if (*key == "q") {
         display.Terminal().Shutdown();
         return 0;
+      }
+      if (*key == "s") {
+        Shell(display);
+        continue;
       }
       ShowKey(display, hw::KeyCode(*key), ++keys);
     }
