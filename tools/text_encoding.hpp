@@ -1,0 +1,17 @@
+#pragma once
+// The sysop edits question sources in UTF-8; the game's files hold CP437 bytes.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zqtool {
+
+// CP437 bytes of a UTF-8 text, or nullopt with a reason when the text is not
+// valid UTF-8 or holds a character the code page does not have.
+std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& reason);
+
+// UTF-8 of CP437 bytes, for printing file contents on the sysop's terminal.
+// Control bytes are shown as "^X" so that a damaged field cannot move the cursor.
+std::string Cp437ToUtf8(std::string_view cp437);
+
+}  // namespace zqtool

@@ -1,0 +1,167 @@
+// zqtool: the sysop's tool for the trivia door's files. Compiles the readable
+// question source into ZQ.DAT, checks a ZQ.DAT for what the game would get wrong,
+// and lists PLAYERS.DAT.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "door/error_report.hpp"
+#include "game/player_record.hpp"
+#include "game/question_record.hpp"
+#include "platform/errors.hpp"
+#include "platform/files.hpp"
+#include "player_list.hpp"
+#include "question_check.hpp"
+#include "question_source.hpp"
+#include "text_encoding.hpp"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFaults = 1;  // compile errors, or faults found by check
+constexpr int kExitUsage = 2;   // bad command line or an unreadable file
+
+constexpr const char* kHelp = R"(usage: zqtool COMMAND ARGUMENTS
+
+Commands:
+  compile SOURCE ZQ.DAT   compile the question source into the question file
+  check ZQ.DAT            report what the game would do wrong with a question file
+  players PLAYERS.DAT     list the players: question number, score, last date
+  --help                  show this text
+
+Question source (UTF-8 text, stored in code page 437):
+  One question per block; blocks are separated by blank lines. Lines whose first
+  non-blank character is # are comments. Each block has six lines, keys in any case:
+
+    Q: Which planet is known as the red planet?
+    A: Venus
+    B: Mars
+    C: Jupiter
+    D: Saturn
+    Answer: B
+
+  Questions are numbered 1, 2, 3 ... in source order (at most 999). A question is
+  at most 80 characters, each answer at most 25, the right answer one of A to D.
+  Any error is reported with its line number, and then nothing is written; the
+  question file is replaced only when the whole source is correct.
+
+Exit status: 0 success, 1 compile errors or faults found, 2 usage or file errors.
+)";
+
+int Usage(const std::string& problem) {
+  std::cerr << "zqtool: " << problem << "\nTry 'zqtool --help'.\n";
+  return kExitUsage;
+}
+
+int FileProblem(const std::string& path, const hw::RuntimeError& e) {
+  std::cerr << "zqtool: " << path << ": " << hw::ErrorMessage(e.number) << "\n";
+  return kExitUsage;
+}
+
+int Compile(const std::string& sourcePath, const std::string& outputPath) {
+  const std::vector<std::string> lines = hw::ReadTextLines(sourcePath);
+  const zqtool::CompiledSource compiled = zqtool::CompileQuestionSource(lines);
+  for (const auto& w : compiled.warnings) {
+    std::cerr << sourcePath << ":" << w.line << ": warning: " << w.message << "\n";
+  }
+  for (const auto& e : compiled.errors) {
+    std::cerr << sourcePath << ":" << e.line << ": error: " << e.message << "\n";
+  }
+  if (compiled.errors.empty() && compiled.questions.empty()) {
+    std::cerr << sourcePath << ": error: holds no questions\n";
+  } else if (compiled.errors.empty()) {
+    std::string contents;
+    for (const auto& q : compiled.questions) contents += zq::EncodeQuestion(q);
+    try {
+      hw::WriteFileAtomic(outputPath, contents);
+    } catch (const hw::RuntimeError& e) {
+      return FileProblem(outputPath, e);
+    }
+    std::cout << "wrote " << compiled.questions.size() << " questions to " << outputPath << "\n";
+    return kExitOk;
+  }
+  std::cerr << "zqtool: " << outputPath << " not written\n";
+  return kExitFaults;
+}
+
+int Check(const std::string& path) {
+  const std::optional<uint64_t> length = hw::FileLength(path);
+  if (!length) throw hw::RuntimeError(hw::kErrFileNotFound);
+  constexpr size_t kSize = zq::question_layout::kRecordSize;
+  std::vector<zq::QuestionRecord> records;
+  {
+    hw::RecordFile file(path, kSize, hw::RecordFile::Mode::kRead);
+    for (uint32_t n = 1; n <= file.Count(); ++n)
+      records.push_back(zq::DecodeQuestion(file.Read(n)));
+  }
+  const std::vector<zqtool::Finding> findings =
+      zqtool::CheckQuestions(records, static_cast<size_t>(*length % kSize));
+  for (const auto& f : findings) {
+    if (f.record == 0) {
+      std::cout << path;
+    } else {
+      std::cout << "record " << f.record;
+      if (f.record <= records.size()) {
+        std::cout << " (question \"" << zqtool::Cp437ToUtf8(records[f.record - 1].number) << "\")";
+      }
+    }
+    std::cout << ": " << f.message << "\n";
+  }
+  std::cout << path << ": " << records.size() << " records, "
+            << (findings.empty() ? "no faults found"
+                                 : std::to_string(findings.size()) + " faults found")
+            << "\n";
+  return findings.empty() ? kExitOk : kExitFaults;
+}
+
+int Players(const std::string& path) {
+  const std::optional<uint64_t> length = hw::FileLength(path);
+  if (!length) throw hw::RuntimeError(hw::kErrFileNotFound);
+  constexpr size_t kSize = zq::player_layout::kRecordSize;
+  hw::RecordFile file(path, kSize, hw::RecordFile::Mode::kRead);
+  const uint32_t count = file.Count();
+  for (uint32_t n = 1; n <= count; ++n) {
+    std::cout << zqtool::FormatPlayer(zq::DecodePlayer(file.Read(n))) << "\n";
+  }
+  if (count == 0) std::cout << path << ": no players\n";
+  if (*length % kSize != 0) {
+    std::cout << path << ": a partial record of " << *length % kSize
+              << " bytes at the end is ignored by the game\n";
+  }
+  return kExitOk;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage("no command given");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kHelp;
+    return kExitOk;
+  }
+  const std::string* fileInUse = nullptr;
+  try {
+    if (command == "compile") {
+      if (args.size() != 3) return Usage("compile needs SOURCE and ZQ.DAT");
+      fileInUse = &args[1];
+      return Compile(args[1], args[2]);
+    }
+    if (command == "check") {
+      if (args.size() != 2) return Usage("check needs ZQ.DAT");
+      fileInUse = &args[1];
+      return Check(args[1]);
+    }
+    if (command == "players") {
+      if (args.size() != 2) return Usage("players needs PLAYERS.DAT");
+      fileInUse = &args[1];
+      return Players(args[1]);
+    }
+  } catch (const hw::RuntimeError& e) {
+    return FileProblem(*fileInUse, e);
+  }
+  return Usage("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
