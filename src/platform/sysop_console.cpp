@@ -10,6 +10,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,14 @@ namespace {
 volatile sig_atomic_t gWindowChanged = 0;
 
 void OnWindowChange(int) { gWindowChanged = 1; }
+
+// The console that is up, so that a program ending through exit() without
+// shutting it down still leaves the terminal as it found it.
+LocalTerminal* gLiveConsole = nullptr;
+
+void RestoreAtExit() {
+  if (gLiveConsole != nullptr) gLiveConsole->Shutdown();
+}
 
 // PC colour order (black blue green cyan red magenta brown white) to curses.
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -57,10 +66,14 @@ class SysopConsole : public LocalTerminal {
         utf8_(utf8),
         oldWinch_(oldWinch) {
     SetUpColours();
+    static const bool registered = std::atexit(RestoreAtExit) == 0;
+    (void)registered;
+    gLiveConsole = this;
   }
 
   ~SysopConsole() override {
     Shutdown();
+    if (gLiveConsole == this) gLiveConsole = nullptr;
     delscreen(screen_);
     fclose(in_);
     fclose(out_);

@@ -176,12 +176,16 @@ TEST_F(SysopConsoleTest, SuspendGivesTheTerminalBackAndResumeRedrawsIt) {
   EXPECT_TRUE(probe.Shows("PROBE READY"));
 }
 
-TEST_F(SysopConsoleTest, ShutdownRestoresTheTerminalModes) {
-  ProbeSession probe(80, 25, "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo; sleep 30");
-  ASSERT_TRUE(probe.Shows("STATUS ROW 25"));
-  probe.SendKey("q");
-  EXPECT_TRUE(probe.Shows("icanon")) << probe.Capture();
-  EXPECT_TRUE(probe.Shows("echo")) << probe.Capture();
+TEST_F(SysopConsoleTest, EndingRestoresTheTerminalModes) {
+  // q shuts the console down; x leaves it to the exit handler.
+  for (const char* key : {"q", "x"}) {
+    SCOPED_TRACE(key);
+    ProbeSession probe(80, 25, "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo; sleep 30");
+    ASSERT_TRUE(probe.Shows("STATUS ROW 25"));
+    probe.SendKey(key);
+    EXPECT_TRUE(probe.Shows("icanon")) << probe.Capture();
+    EXPECT_TRUE(probe.Shows("echo")) << probe.Capture();
+  }
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // a few coloured cells, CP437 box characters and a status row, then echoes the
 // code of every key it reads ("KEY 4800 #1") until q is pressed or a minute
 // passes without a key. s suspends the console until the next key, as the
-// sysop's shell does.
+// sysop's shell does; x calls exit() without shutting the console down.
 #include <poll.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/cell_screen.hpp"
@@ -75,6 +76,7 @@ int main() {
         display.Terminal().Shutdown();
         return 0;
       }
+      if (*key == "x") std::exit(3);  // ends without shutting the console down
       if (*key == "s") {
         Shell(display);
         continue;
