@@ -286,19 +286,16 @@ std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd) {
   // Keys are read from a description of their own, so that its non-blocking
   // mode does not reach the one ncurses writes to.
   const int keyFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  const int inFd = dup(ttyFd);
+  const int inFd = fcntl(ttyFd, F_DUPFD_CLOEXEC, 0);
   FILE* out = fdopen(ttyFd, "w");
   FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
   if (keyFd < 0 || out == nullptr || in == nullptr) {
-    if (keyFd >= 0) close(keyFd);
-    if (out)
-      fclose(out);
-    else
-      close(ttyFd);
-    if (in)
-      fclose(in);
-    else if (inFd >= 0)
-      close(inFd);
+    for (int fd : {keyFd, out ? -1 : ttyFd, in ? -1 : inFd}) {
+      if (fd >= 0) close(fd);
+    }
+    for (FILE* f : {out, in}) {
+      if (f != nullptr) fclose(f);
+    }
     return MakeHeadlessTerminal();
   }
 

@@ -60,10 +60,11 @@ bool TmuxInstalled() {
 // One private tmux server (its own socket) with one window running the probe.
 class ProbeSession {
  public:
-  // after: shell commands run in the pane once the probe has ended.
-  ProbeSession(int cols, int rows, const std::string& after = "")
+  // options: for the probe; after: shell commands run in the pane once the
+  // probe has ended.
+  ProbeSession(int cols, int rows, const std::string& after = "", const std::string& options = "")
       : socket_("hwconsole-" + std::to_string(getpid()) + "-" + std::to_string(++counter_)) {
-    std::string command = "'" CONSOLE_PROBE_PATH "'";
+    std::string command = "'" CONSOLE_PROBE_PATH "' " + options;
     if (!after.empty()) command += "; " + after;
     Start({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(cols), "-y",
            std::to_string(rows), "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", command});
@@ -186,6 +187,11 @@ TEST_F(SysopConsoleTest, EndingRestoresTheTerminalModes) {
     EXPECT_TRUE(probe.Shows("icanon")) << probe.Capture();
     EXPECT_TRUE(probe.Shows("echo")) << probe.Capture();
   }
+}
+
+TEST_F(SysopConsoleTest, StaysHeadlessWhenTheTerminalIsTheCallersLine) {
+  ProbeSession probe(80, 25, "echo probe ended with $?; sleep 30", "--line-is-tty");
+  EXPECT_TRUE(probe.Shows("probe ended with 2")) << probe.Capture();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // code of every key it reads ("KEY 4800 #1") until q is pressed or a minute
 // passes without a key. s suspends the console until the next key, as the
 // sysop's shell does; x calls exit() without shutting the console down.
+#include <fcntl.h>
 #include <poll.h>
 
 #include <cstdio>
@@ -40,8 +41,11 @@ void Shell(hw::LocalDisplay& display) {
 
 }  // namespace
 
-int main() {
-  auto terminal = hw::OpenSysopTerminal(-1);
+int main(int argc, char** argv) {
+  // --line-is-tty: the caller's line is the controlling terminal itself.
+  const bool lineIsTty = argc > 1 && std::string(argv[1]) == "--line-is-tty";
+  const int lineFd = lineIsTty ? open("/dev/tty", O_RDWR | O_NOCTTY) : -1;
+  auto terminal = hw::OpenSysopTerminal(lineFd);
   if (!terminal->Attached()) {
     std::fprintf(stderr, "console_probe: no sysop terminal\n");
     return 2;
