@@ -59,6 +59,7 @@ std::optional<uint16_t> TildeKey(std::string_view number) {
 Scan ScanSs3(std::string_view buf) {
   if (buf.size() < 3) return NeedMore();
   const char c = buf[2];
+  if (c == kEsc) return Drop(2);  // Alt-O, then another key
   if (c == 'R') return Ext(3, kKeyF3);
   if (c == 'S') return Ext(3, kKeyF4);
   if (auto code = CursorKey(c)) return Ext(3, *code);
@@ -70,6 +71,7 @@ Scan ScanSs3(std::string_view buf) {
 Scan ScanCsi(std::string_view buf) {
   if (buf.size() >= 3 && buf[2] == '[') {
     if (buf.size() < 4) return NeedMore();
+    if (buf[3] == kEsc) return Drop(3);
     if (buf[3] == 'C') return Ext(4, kKeyF3);
     if (buf[3] == 'D') return Ext(4, kKeyF4);
     if (buf[3] == 'E') return Ext(4, kKeyF5);
