@@ -27,7 +27,10 @@ void ClearWholeScreen(Door& door, int16_t& bg) {
   bg = NormaliseBackground(bg);
   const std::string sequence = AnsiColourPair(door, 15, bg) + "\x1b[2J";
 
-  SendToCaller(door, s.ansiGraphics ? sequence : std::string("\f"));
+  // ANSI.SYS-style terminals home the cursor on ESC[2J, VT-style ones (xterm,
+  // most telnet clients on Linux) leave it where it was; the caller also gets
+  // ESC[H so a screen file shown next starts at the top left on both.
+  SendToCaller(door, s.ansiGraphics ? sequence + "\x1b[H" : std::string("\f"));
 
   if (s.screenDisplay) {
     CellScreen& cells = door.local.Cells();

@@ -21,7 +21,7 @@ TEST_F(ClearingTest, ClearScreenNormalisesTheBackground) {
     int16_t bg = c.given;
     hw::ClearScreen(door, bg);
     EXPECT_EQ(bg, c.normalised);
-    EXPECT_EQ(Received(), std::string("\x1b[1;37;") + c.bgSeq + "\x1b[2J");
+    EXPECT_EQ(Received(), std::string("\x1b[1;37;") + c.bgSeq + "\x1b[2J\x1b[H");
     EXPECT_EQ(LocalCell(12, 40).attr, hw::MakeAttr(15, c.normalised));
   }
 }
