@@ -1,6 +1,7 @@
 // GTUSER.BBS: one line of blank-separated words; read only.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "dropfiles/drop_files.hpp"
 #include "dropfiles/drop_text.hpp"
@@ -77,7 +78,11 @@ void TakeLine(DoorSession& s, const std::string& line, const DropContext& ctx) {
   // from its logon.
   int elapsed = MinuteOfDay(ctx.now) - s.logonMinute;
   if (elapsed < 0) elapsed += kMinutesPerDay;
-  s.minutesLeft = TextToInt16(PlainNumber(std::min(timeLeft, timeLimit) - elapsed));
+  const int minutesLeft = std::min(timeLeft, timeLimit) - elapsed;
+  if (minutesLeft < INT16_MIN || minutesLeft > INT16_MAX) {
+    throw RuntimeError(kErrOverflow, 0, "GTUSER.BBS time left out of range");
+  }
+  s.minutesLeft = static_cast<int16_t>(minutesLeft);
 }
 
 }  // namespace

@@ -293,6 +293,8 @@ class DropFileCall : public testing::TestWithParam<Kind> {};
 
 TEST_P(DropFileCall, CallerOnTheStatusLineAndTheFileWrittenBackAtHangUp) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::string binary = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
+  ASSERT_EQ(access(binary.c_str(), X_OK), 0) << "build the program first: " << binary;
   const Kind& kind = GetParam();
   Call call;
   kind.setup(call);
