@@ -1,0 +1,100 @@
+// zqtool check: every way a question file makes the game skip or mishandle a
+// question is named, record by record.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/question_record.hpp"
+#include "run_tool.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using tooltest::RunTool;
+
+std::string Question(const std::string& number, const std::string& right = "A",
+                     const std::string& text = "A question?") {
+  return zq::EncodeQuestion({number, text, {"one", "two", "three", "four"}, right});
+}
+
+// The output line about a record, or "" when there is none.
+std::string LineAbout(const std::string& out, const std::string& start) {
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(start, 0) == 0) return line;
+  }
+  return "";
+}
+
+TEST(Check, NamesEachFaultAtItsRecord) {
+  hwtest::TempDir d;
+  d.Write("ZQ.DAT", Question("1") +                                 // 1
+                        Question("2", "A", std::string(80, 'w')) +  // 2: fills its field
+                        Question("2") +                             // 3: duplicate
+                        Question("07") +                            // 4: zero-padded
+                        Question("3", "E") +                        // 5: no such answer
+                        Question("5") +                             // 6: after the gap at 4
+                        Question("x1") +                            // 7: not a number
+                        Question("6", " ") +                        // 8: blank right answer
+                        std::string(100, 'p'));                     // a partial record
+  struct Expect {
+    std::string record;
+    std::string what;
+  };
+  const std::vector<Expect> expected = {
+      {"record 2 (question \"2  \")", "question text fills all 80 characters"},
+      {"record 3 (question \"2  \")", "duplicate of record 2 (question 2)"},
+      {"record 4 (question \"07 \")", "zero-padded number \"07\" never matches question 7"},
+      {"record 5 (question \"3  \")", "right answer \"E\" is not A to D"},
+      {"record 6 (question \"5  \")", "never asked: after question 3"},
+      {"record 7 (question \"x1 \")", "\"x1\" is not a number"},
+      {"record 8 (question \"6  \")", "has no right answer"},
+      {"record 9:", "partial record of 100 bytes"},
+  };
+  const auto run = RunTool({"check", "ZQ.DAT"});
+  EXPECT_EQ(run.exitCode, 1);
+  for (const Expect& e : expected) {
+    EXPECT_NE(LineAbout(run.out, e.record).find(e.what), std::string::npos) << e.record << "\n"
+                                                                            << run.out;
+  }
+  EXPECT_EQ(LineAbout(run.out, "record 1 "), "") << run.out;
+  EXPECT_NE(run.out.find("8 records, 9 faults found"), std::string::npos) << run.out;
+}
+
+TEST(Check, FilesThatCannotStartARound) {
+  struct Case {
+    std::string contents;
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {Question("2") + Question("3"), "ZQ.DAT: has no question 1"},
+      {"", "ZQ.DAT: holds no questions"},
+      {std::string(183, ' '), "ZQ.DAT: holds no questions"},
+  };
+  for (const Case& c : cases) {
+    hwtest::TempDir d;
+    d.Write("ZQ.DAT", c.contents);
+    const auto run = RunTool({"check", "ZQ.DAT"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find(c.what), std::string::npos) << run.out;
+  }
+}
+
+// What the game accepts must not be reported: numbers in any physical order,
+// blanks before a number, a lower-case right answer.
+TEST(Check, WhatTheGameAcceptsIsClean) {
+  hwtest::TempDir d;
+  d.Write("ZQ.DAT", Question("3", "d") + Question(" 1", "b") + Question("2", "C"));
+  const auto run = RunTool({"check", "ZQ.DAT"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, "ZQ.DAT: 3 records, no faults found\n");
+
+  const auto missing = RunTool({"check", "NOPE.DAT"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("NOPE.DAT: File not found"), std::string::npos) << missing.err;
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// zqtool compile: the question source into ZQ.DAT, errors with line numbers,
+// nothing written on any error.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/question_record.hpp"
+#include "run_tool.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using tooltest::RunTool;
+
+std::string Block(const std::string& q, const std::string& right = "B",
+                  const std::string& answerA = "Venus") {
+  return "Q: " + q + "\nA: " + answerA + "\nB: Mars\nC: Jupiter\nD: Saturn\nAnswer: " + right +
+         "\n";
+}
+
+std::vector<zq::QuestionRecord> Records(const std::string& bytes) {
+  std::vector<zq::QuestionRecord> out;
+  for (size_t p = 0; p + zq::question_layout::kRecordSize <= bytes.size();
+       p += zq::question_layout::kRecordSize) {
+    out.push_back(zq::DecodeQuestion(std::string_view(bytes).substr(p)));
+  }
+  return out;
+}
+
+TEST(Compile, ReadableSourceBecomesNumberedRecordsThatCheckClean) {
+  hwtest::TempDir d;
+  // CR LF line ends, comments inside and between blocks, keys in any case,
+  // runs of blank lines, blanks around values, a UTF-8 accent.
+  d.Write("q.txt",
+          "\xEF\xBB\xBF# the sample\r\n\r\n"
+          "Q:   Which planet is known as the red planet?  \r\n"
+          "a: Venus\r\nB: Mars\r\n# a note in the middle\r\nc: Jupiter\r\nD: Saturn\r\n"
+          "ANSWER: b\r\n\r\n\r\n"
+          "Q: Caf\xC3\xA9 is French for?\r\nA: Tea\r\nB: Cake\r\nC: Coffee\r\nD: Bread\r\n"
+          "Answer: C\r\n");
+
+  const auto run = RunTool({"compile", "q.txt", "ZQ.DAT"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  const std::string bytes = d.Read("ZQ.DAT");
+  ASSERT_EQ(bytes.size(), 2 * zq::question_layout::kRecordSize);
+  const auto records = Records(bytes);
+  EXPECT_EQ(records[0].number, "1  ");
+  EXPECT_EQ(records[0].text.substr(0, 41), "Which planet is known as the red planet? ");
+  EXPECT_EQ(records[0].answers[3].substr(0, 7), "Saturn ");
+  EXPECT_EQ(records[0].rightAnswer, "B");
+  EXPECT_EQ(records[1].number, "2  ");
+  EXPECT_EQ(records[1].text.substr(0, 20), "Caf\x82 is French for? ");  // CP437 e acute
+  EXPECT_EQ(records[1].rightAnswer, "C");
+
+  const auto check = RunTool({"check", "ZQ.DAT"});
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_NE(check.out.find("no faults found"), std::string::npos) << check.out;
+}
+
+TEST(Compile, EveryMistakeIsReportedWithItsLineAndNothingIsWritten) {
+  struct Case {
+    std::string source;
+    std::string where;  // "q.txt:LINE: error: "
+    std::string what;
+  };
+  const std::string long81(81, 'x');
+  const std::vector<Case> cases = {
+      {Block(long81), "q.txt:1:", "81 characters long, at most 80"},
+      {Block("Fine?", "B", std::string(26, 'v')), "q.txt:2:", "answer A is 26 characters"},
+      {Block("Fine?", "E"), "q.txt:6:", "must be one of A, B, C, D"},
+      {Block("Fine?", "AB"), "q.txt:6:", "must be one of A, B, C, D"},
+      {Block("Fine?", "B", ""), "q.txt:2:", "answer A is empty"},
+      {"# c\nQ: One?\nA: a\nB: b\nC: c\nAnswer: A\n",
+       "q.txt:2:", "the question starting here has no answer D"},
+      {"Q: One?\nA: a\nB: b\nC: c\nD: d\nAnswer: A\nA: again\n",
+       "q.txt:7:", "answer A given twice (first on line 2)"},
+      {Block("Fine?") + "\nQ: Two?\nA: a\nB: b\nRight: C\n",
+       "q.txt:11:", "expected \"Q:\", \"A:\" to \"D:\" or \"Answer:\""},
+      {Block("Bad \xC3 byte"), "q.txt:1:", "question is not valid UTF-8"},
+      {Block("Costs 5 \xE2\x82\xAC?"), "q.txt:1:", "code page 437 does not have"},
+      {Block("Tab\there?"), "q.txt:1:", "control character"},
+      {"# only comments\n\n", "q.txt:", "holds no questions"},
+  };
+  for (const Case& c : cases) {
+    hwtest::TempDir d;
+    d.Write("q.txt", c.source);
+    d.Write("ZQ.DAT", "the old file");
+    const auto run = RunTool({"compile", "q.txt", "ZQ.DAT"});
+    EXPECT_EQ(run.exitCode, 1) << c.source;
+    EXPECT_NE(run.err.find(c.where), std::string::npos) << c.source << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.what), std::string::npos) << c.source << "\n" << run.err;
+    EXPECT_NE(run.err.find("ZQ.DAT not written"), std::string::npos) << run.err;
+    EXPECT_EQ(d.Read("ZQ.DAT"), "the old file") << c.source;
+  }
+}
+
+// The number field holds three digits: question 1000 would be stored as "100".
+TEST(Compile, AThousandthQuestionIsRefused) {
+  hwtest::TempDir d;
+  std::string source;
+  for (int i = 1; i <= 999; ++i) source += Block("Question " + std::to_string(i) + "?") + "\n";
+  d.Write("q.txt", source);
+  ASSERT_EQ(RunTool({"compile", "q.txt", "ZQ.DAT"}).exitCode, 0);
+  const auto records = Records(d.Read("ZQ.DAT"));
+  ASSERT_EQ(records.size(), 999u);
+  EXPECT_EQ(records.back().number, "999");
+
+  d.Write("q.txt", source + Block("One too many?"));
+  const auto run = RunTool({"compile", "q.txt", "ZQ.DAT"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("q.txt:6994: error: question 1000"), std::string::npos) << run.err;
+  EXPECT_EQ(Records(d.Read("ZQ.DAT")).size(), 999u);
+}
+
+// A question that fills all 80 columns runs to the screen's edge: compiled, but
+// both compile and check point it out.
+TEST(Compile, FullWidthTextIsWrittenWithAWarningThatCheckRepeats) {
+  hwtest::TempDir d;
+  d.Write("q.txt", Block(std::string(79, 'w') + "?"));
+  const auto run = RunTool({"compile", "q.txt", "ZQ.DAT"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("q.txt:1: warning: question fills all 80 characters"), std::string::npos)
+      << run.err;
+  const auto check = RunTool({"check", "ZQ.DAT"});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_NE(check.out.find("record 1 (question \"1  \"): question text fills all 80"),
+            std::string::npos)
+      << check.out;
+}
+
+TEST(Compile, UsageAndFileErrorsExitWithTwo) {
+  hwtest::TempDir d;
+  d.Write("q.txt", Block("Fine?"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {{}, "no command given"},
+      {{"compile", "q.txt"}, "compile needs SOURCE and ZQ.DAT"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"compile", "missing.txt", "ZQ.DAT"}, "missing.txt: File not found"},
+      {{"compile", "q.txt", "no/such/dir/ZQ.DAT"}, "no/such/dir/ZQ.DAT: "},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunTool(c.args);
+    EXPECT_EQ(run.exitCode, 2) << c.what;
+    EXPECT_NE(run.err.find(c.what), std::string::npos) << run.err;
+  }
+  const auto help = RunTool({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Answer: B"), std::string::npos);
+}
+
+}  // namespace
