@@ -89,6 +89,7 @@ struct DoorSession {
   int32_t sfLine8 = 0, sfLogonSeconds = 0, sfLine16Seconds = 0, sfLine25 = 0;
   std::string sfLine9, sfAnsiText, sfLine17, sfLine18, sfLine19, sfLine20, sfLine22, sfLine23;
   std::string triLine15;
+  bool triNoLockedRate = false;  // TRIBBS.SYS line 14 was "0": no locked rate
 
   // Raw records kept so that every byte not written is put back as read, and the
   // lines a BBS wrote past the ones a text format lists.

@@ -27,7 +27,8 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   s.nodeNumber = TextToInt16(l[10]);
   s.comPort = TextToInt16(l[11]);
   s.baudText = Trim(l[12]) == "0" ? "LOCAL" : l[12];
-  s.lockedRateText = Trim(l[13]) == "0" ? s.baudText : l[13];
+  s.triNoLockedRate = Trim(l[13]) == "0";
+  s.lockedRateText = s.triNoLockedRate ? s.baudText : l[13];
   s.triLine15 = l[14];
   s.errorCorrecting = Trim(l[15]) == "Y";
   s.dropBbsName = l[16];
@@ -66,7 +67,9 @@ void WriteTriBbs(const DoorSession& s, const DropContext&) {
                           PlainNumber(s.nodeNumber),
                           PlainNumber(s.comPort),
                           local ? "0" : s.baudText,
-                          s.lockedRateText == "LOCAL" ? "0" : s.lockedRateText,
+                          // "0" (none) goes back as "0", not as the connect rate
+                          // that stood in for it
+                          s.triNoLockedRate || s.lockedRateText == "LOCAL" ? "0" : s.lockedRateText,
                           s.triLine15,
                           YesNo(s.errorCorrecting),
                           s.dropBbsName,

@@ -63,6 +63,19 @@ TEST(TriBbs, LocalRatesAreWrittenBackAsZero) {
   EXPECT_EQ(CrLfLines(dir.Read("TRIBBS.SYS")), lines);
 }
 
+TEST(TriBbs, NoLockedRateStaysZeroForARemoteCaller) {
+  TempDir dir;
+  std::vector<std::string> lines = FixtureLines();
+  lines[13] = "0";
+  hw::DoorSession s = SessionFor(dir, "TRIBBS.SYS", JoinLines(lines));
+  hw::ReadTriBbs(s, TestContext());
+  EXPECT_EQ(s.lockedRateText, "9600");
+  s.minutesRemaining = 45;
+  s.securityLevel = 110;
+  hw::WriteTriBbs(s, TestContext());
+  EXPECT_EQ(CrLfLines(dir.Read("TRIBBS.SYS")), lines);
+}
+
 TEST(TriBbs, ValuesKeepTheirBlanks) {
   TempDir dir;
   std::vector<std::string> lines = FixtureLines();
