@@ -58,7 +58,12 @@ void CheckRightAnswer(size_t record, const std::string& field, std::vector<Findi
 void CheckText(size_t record, const std::string& name, const std::string& field, size_t width,
                std::vector<Finding>& out) {
   const std::string text = hw::Trim(field);
-  if (text.empty()) {
+  const bool control = std::any_of(field.begin(), field.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (control) {
+    out.push_back({record, name + " " + Quoted(text) +
+                               " holds control bytes, which the game sends as they are"});
+  } else if (text.empty()) {
     out.push_back({record, name + " is empty"});
   } else if (field.size() >= width && field[width - 1] != ' ') {
     out.push_back({record, name + " fills all " + std::to_string(width) +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -145,6 +146,11 @@ class Compiler {
                                  ": the question file holds at most " +
                                  std::to_string(kMaxQuestions) + " questions");
     }
+    const std::string& text = *block.values[kQuestion];
+    if (const auto [it, fresh] = firstLineOf_.emplace(hw::Upper(text), block.lines[kQuestion]);
+        !fresh) {
+      Warn(block.lines[kQuestion], "the same question as on line " + std::to_string(it->second));
+    }
     zq::QuestionRecord q;
     q.number = hw::PlainNumber(static_cast<int64_t>(number));
     q.text = *block.values[kQuestion];
@@ -155,6 +161,7 @@ class Compiler {
 
   CompiledSource out_;
   std::optional<Block> block_;
+  std::map<std::string, size_t> firstLineOf_;  // upper-cased question -> its line
 };
 
 }  // namespace

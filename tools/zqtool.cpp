@@ -2,6 +2,7 @@
 // question source into ZQ.DAT, checks a ZQ.DAT for what the game would get wrong,
 // and lists PLAYERS.DAT.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "door/error_report.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
+#include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "player_list.hpp"
@@ -59,7 +61,15 @@ int FileProblem(const std::string& path, const hw::RuntimeError& e) {
   return kExitUsage;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(hw::ResolveDosPath(a), hw::ResolveDosPath(b), ec);
+}
+
 int Compile(const std::string& sourcePath, const std::string& outputPath) {
+  if (SameFile(sourcePath, outputPath)) {
+    return Usage("the question file would overwrite its own source " + sourcePath);
+  }
   const std::vector<std::string> lines = hw::ReadTextLines(sourcePath);
   const zqtool::CompiledSource compiled = zqtool::CompileQuestionSource(lines);
   for (const auto& w : compiled.warnings) {

@@ -19,27 +19,29 @@ std::string Question(const std::string& number, const std::string& right = "A",
   return zq::EncodeQuestion({number, text, {"one", "two", "three", "four"}, right});
 }
 
-// The output line about a record, or "" when there is none.
-std::string LineAbout(const std::string& out, const std::string& start) {
+// Whether a line of the output starts with start and names what.
+bool HasLine(const std::string& out, const std::string& start, const std::string& what) {
   std::istringstream in(out);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind(start, 0) == 0) return line;
+    if (line.rfind(start, 0) == 0 && line.find(what) != std::string::npos) return true;
   }
-  return "";
+  return false;
 }
 
 TEST(Check, NamesEachFaultAtItsRecord) {
   hwtest::TempDir d;
-  d.Write("ZQ.DAT", Question("1") +                                 // 1
-                        Question("2", "A", std::string(80, 'w')) +  // 2: fills its field
-                        Question("2") +                             // 3: duplicate
-                        Question("07") +                            // 4: zero-padded
-                        Question("3", "E") +                        // 5: no such answer
-                        Question("5") +                             // 6: after the gap at 4
-                        Question("x1") +                            // 7: not a number
-                        Question("6", " ") +                        // 8: blank right answer
-                        std::string(100, 'p'));                     // a partial record
+  const std::string zeroFilled(25, '\0');  // as an editor that pads with NUL leaves it
+  d.Write("ZQ.DAT", Question("1") +        // 1
+                        Question("2", "A", std::string(80, 'w')) +                           // 2
+                        Question("2") +                                                      // 3
+                        Question("07") +                                                     // 4
+                        Question("3", "E") +                                                 // 5
+                        Question("5") +                                                      // 6
+                        Question("x1") +                                                     // 7
+                        zq::EncodeQuestion({"1", "Q?", {"a", zeroFilled, "c", "d"}, "A"}) +  // 8
+                        Question("6", " ") +                                                 // 9
+                        std::string(100, 'p'));
   struct Expect {
     std::string record;
     std::string what;
@@ -51,17 +53,20 @@ TEST(Check, NamesEachFaultAtItsRecord) {
       {"record 5 (question \"3  \")", "right answer \"E\" is not A to D"},
       {"record 6 (question \"5  \")", "never asked: after question 3"},
       {"record 7 (question \"x1 \")", "\"x1\" is not a number"},
-      {"record 8 (question \"6  \")", "has no right answer"},
-      {"record 9:", "partial record of 100 bytes"},
+      {"record 8 (question \"1  \")", "duplicate of record 1 (question 1)"},
+      {"record 8 (question \"1  \")", "answer B \"^@^@^@"},
+      {"record 8 (question \"1  \")", "holds control bytes"},
+      {"record 9 (question \"6  \")", "has no right answer"},
+      {"record 9 (question \"6  \")", "never asked: after question 3"},
+      {"record 10:", "partial record of 100 bytes"},
   };
   const auto run = RunTool({"check", "ZQ.DAT"});
   EXPECT_EQ(run.exitCode, 1);
   for (const Expect& e : expected) {
-    EXPECT_NE(LineAbout(run.out, e.record).find(e.what), std::string::npos) << e.record << "\n"
-                                                                            << run.out;
+    EXPECT_TRUE(HasLine(run.out, e.record, e.what)) << e.record << "\n" << run.out;
   }
-  EXPECT_EQ(LineAbout(run.out, "record 1 "), "") << run.out;
-  EXPECT_NE(run.out.find("8 records, 9 faults found"), std::string::npos) << run.out;
+  EXPECT_FALSE(HasLine(run.out, "record 1 ", "")) << run.out;
+  EXPECT_NE(run.out.find("9 records, 11 faults found"), std::string::npos) << run.out;
 }
 
 TEST(Check, FilesThatCannotStartARound) {

@@ -131,6 +131,16 @@ TEST(Compile, FullWidthTextIsWrittenWithAWarningThatCheckRepeats) {
       << check.out;
 }
 
+// A question pasted in twice is asked twice: worth a word, not a refusal.
+TEST(Compile, RepeatedQuestionIsPointedOut) {
+  hwtest::TempDir d;
+  d.Write("q.txt",
+          Block("Red planet?") + "\n" + Block("Blue planet?") + "\n" + Block("RED planet?"));
+  const auto run = RunTool({"compile", "q.txt", "ZQ.DAT"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "q.txt:15: warning: the same question as on line 1\n");
+}
+
 TEST(Compile, UsageAndFileErrorsExitWithTwo) {
   hwtest::TempDir d;
   d.Write("q.txt", Block("Fine?"));
@@ -144,12 +154,14 @@ TEST(Compile, UsageAndFileErrorsExitWithTwo) {
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"compile", "missing.txt", "ZQ.DAT"}, "missing.txt: File not found"},
       {{"compile", "q.txt", "no/such/dir/ZQ.DAT"}, "no/such/dir/ZQ.DAT: "},
+      {{"compile", "q.txt", "./Q.TXT"}, "would overwrite its own source"},
   };
   for (const Case& c : cases) {
     const auto run = RunTool(c.args);
     EXPECT_EQ(run.exitCode, 2) << c.what;
     EXPECT_NE(run.err.find(c.what), std::string::npos) << run.err;
   }
+  EXPECT_EQ(d.Read("q.txt"), Block("Fine?"));
   const auto help = RunTool({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Answer: B"), std::string::npos);
