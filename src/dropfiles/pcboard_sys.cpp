@@ -59,12 +59,15 @@ constexpr size_t kExpiration = 185;
 bool SwitchOf(const std::string& rec, size_t off) { return GetText(rec, off, 2) == "-1"; }
 void PutSwitch(std::string& rec, size_t off, bool on) { PutText(rec, off, 2, on ? "-1" : " 0"); }
 
-// yymmdd of the user file as mm-dd-yy, and back.
+// yymmdd of the user file as mm-dd-yy, and back. A blank date stays blank
+// rather than coming back as "--".
 std::string DateFromYymmdd(const std::string& field) {
   const std::string d = Trim(field);
+  if (d.empty()) return {};
   return Mid(d, 3, 2) + "-" + Mid(d, 5, 2) + "-" + Mid(d, 1, 2);
 }
 std::string YymmddFromDate(const std::string& date) {
+  if (date.empty()) return {};
   return Mid(date, 7, 2) + Mid(date, 1, 2) + Mid(date, 4, 2);
 }
 

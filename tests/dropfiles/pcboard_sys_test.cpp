@@ -116,6 +116,18 @@ TEST(PcboardSys, RecordEdgeCases) {
   }
 }
 
+TEST(PcboardSys, BlankLastCallDateStaysBlank) {
+  TempDir dir;
+  PcboardNode node = MakePcboardNode(dir);
+  hw::PutText(node.userFile, 400 + 87, 6, "");
+  hw::DoorSession s = ReadNode(dir, node);
+  EXPECT_EQ(s.lastCallDate, "");
+  s.minutesRemaining = 45;
+  s.securityLevel = 110;
+  hw::WritePcboardSys(s, TestContext());
+  EXPECT_EQ(dir.Read("USERS"), node.userFile);
+}
+
 TEST(PcboardSys, FaultsOfTheNodeFolder) {
   TempDir dir;
   {
