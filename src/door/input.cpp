@@ -216,6 +216,7 @@ WaitOutcome WaitForActivity(Door& door, bool watchKeys) {
   WaitOutcome outcome;
   outcome.lineHungUp = lineIndex >= 0 && Refused(fds[lineIndex].revents);
   outcome.keysGone = keyIndex >= 0 && Refused(fds[keyIndex].revents);
+  RunStepBoundary(door);
   return outcome;
 }
 

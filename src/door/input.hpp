@@ -39,7 +39,8 @@ struct WaitOutcome {
 
 // The idle wait of every polling loop: presents the local screen, then blocks
 // until the caller's line (when open and not local) or the sysop keyboard (when
-// watchKeys) has input, or the next whole second begins.
+// watchKeys) has input, or the next whole second begins; then runs the step
+// boundary.
 WaitOutcome WaitForActivity(Door& door, bool watchKeys = true);
 
 }  // namespace hw
