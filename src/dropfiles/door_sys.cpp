@@ -155,8 +155,8 @@ void WriteDoorSys(const DoorSession& s, const DropContext&) {
   // that (an empty line 33 in a 52-line file) keeps its length.
   size_t count = kShortFormLines;
   if (!s.mainDirPath.empty()) count = s.genDirPath.empty() ? kShortFormLines + 1 : kDoorSysLines;
-  count = std::max(
-      count, std::min(kDoorSysLines, static_cast<size_t>(std::max<int16_t>(s.dropLinesRead, 0))));
+  const size_t linesRead = s.dropLinesRead > 0 ? static_cast<size_t>(s.dropLinesRead) : 0;
+  count = std::max(count, std::min(kDoorSysLines, linesRead));
   l.resize(count);
   WriteFormatLines(s, std::move(l));
 }

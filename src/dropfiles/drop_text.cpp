@@ -11,8 +11,21 @@ namespace hw {
 // the limit keeps a huge one from filling memory.
 constexpr size_t kMaxExtraLines = 256;
 
+// DOS software may end a text file with Ctrl-Z; nothing from there on is text.
+void CutAtDosEnd(std::vector<std::string>& lines) {
+  constexpr char kDosEnd = '\x1A';
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t at = lines[i].find(kDosEnd);
+    if (at == std::string::npos) continue;
+    lines[i].resize(at);
+    lines.resize(lines[i].empty() ? i : i + 1);
+    return;
+  }
+}
+
 std::vector<std::string> ReadFormatLines(DoorSession& s, size_t count, bool trim) {
   std::vector<std::string> all = ReadTextLines(s.dropFilePath, count + kMaxExtraLines);
+  CutAtDosEnd(all);
   s.extraDropLines.clear();
   if (all.size() > count) {
     s.extraDropLines.assign(all.begin() + static_cast<std::ptrdiff_t>(count), all.end());

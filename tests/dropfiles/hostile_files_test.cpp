@@ -117,4 +117,22 @@ TEST(HostileFiles, MixedLineEndsReadAsLines) {
   EXPECT_EQ(dir.Read("DOOR.SYS"), JoinLines(expected));
 }
 
+TEST(HostileFiles, DosEndOfFileMarkEndsTheText) {
+  for (const std::string tail : {"\x1A", "\r\n\x1A", "\r\n\x1A\r\ngarbage after the end\r\n"}) {
+    TempDir dir;
+    std::string bytes = FixtureBytes("dorinfo1.def");
+    bytes.resize(bytes.size() - 2);  // the last line's CR LF
+    dir.Write("DORINFO1.DEF", bytes + tail);
+    hw::DoorSession s;
+    s.dropFilePath = dir.File("DORINFO1.DEF");
+    hw::ReadDorinfo(s, TestContext());
+    EXPECT_EQ(s.minutesLeft, 45);
+    EXPECT_EQ(s.extraLastLine, "");
+    EXPECT_TRUE(s.extraDropLines.empty());
+    s.minutesRemaining = 45;
+    hw::WriteDorinfo(s, TestContext());
+    EXPECT_EQ(dir.Read("DORINFO1.DEF"), FixtureBytes("dorinfo1.def"));
+  }
+}
+
 }  // namespace
