@@ -1,0 +1,50 @@
+// The colour-code markup on arbitrary texts with arbitrary colours, blink and
+// suppress switch, on an ANSI and a plain call. The coloured form must parse on
+// the console device, the plain form never grows, and suppressed markup is
+// left as it was.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.hpp"
+#include "platform/clock.hpp"
+#include "platform/console_device.hpp"
+#include "platform/local_terminal.hpp"
+#include "screen/colour_codes.hpp"
+#include "screen/door.hpp"
+#include "screen/text_output.hpp"
+
+namespace {
+
+int16_t Int16(hwfuzz::Input& in) {
+  const uint16_t low = in.Byte();
+  return static_cast<int16_t>(low | (uint16_t{in.Byte()} << 8));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static hw::FakeClock clock;
+  static hw::Door door(clock, hw::MakeHeadlessTerminal());
+  hwfuzz::Input in(data, size);
+  const uint8_t switches = in.Byte();
+  const int16_t fg = Int16(in), bg = Int16(in);
+  const bool blink = switches & 1, suppress = switches & 2;
+  door.session.ansiEnabled = switches & 4;
+  const std::string text(in.Rest());
+
+  const hw::MarkupForms forms = hw::ApplyColourCodes(door, text, fg, bg, blink, suppress);
+  hwfuzz::Check(forms.plain.size() <= text.size(), "plain form longer than the text");
+  if (suppress) {
+    hwfuzz::Check(forms.coloured == hw::BlinkingPair(door, fg, bg, blink) + text,
+                  "suppressed markup was changed");
+  }
+
+  hw::CellScreen screen;
+  hw::ConsoleDevice console(screen);
+  console.Write(forms.coloured);
+  hwfuzz::Check(screen.CursorRow() >= 1 && screen.CursorRow() <= hw::CellScreen::kRows &&
+                    screen.CursorCol() >= 1 && screen.CursorCol() <= hw::CellScreen::kCols,
+                "cursor left the screen");
+  return 0;
+}

@@ -1,0 +1,65 @@
+#include "fuzz_support.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace hwfuzz {
+
+namespace fs = std::filesystem;
+
+Scratch& Scratch::Get() {
+  static Scratch scratch;
+  return scratch;
+}
+
+Scratch::Scratch() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hwfuzz.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make the scratch folder");
+  path_ = pattern;
+  if (chdir(path_.c_str()) != 0) Fail("cannot enter the scratch folder");
+  // The folder goes when the fuzzer exits normally; a crash leaves it for a look.
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(Scratch::Get().Path(), ec);
+  });
+}
+
+void Scratch::Write(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Fail("cannot write a scratch file");
+}
+
+void Scratch::Clear() const {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_, ec)) {
+    fs::remove_all(entry.path(), ec);
+  }
+}
+
+uint8_t Input::Byte() {
+  if (rest_.empty()) return 0;
+  const auto b = static_cast<uint8_t>(rest_.front());
+  rest_.remove_prefix(1);
+  return b;
+}
+
+std::string_view Input::Take(size_t n) {
+  const std::string_view part = rest_.substr(0, n);
+  rest_.remove_prefix(part.size());
+  return part;
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz property broken: %s\n", what);
+  std::abort();
+}
+
+}  // namespace hwfuzz

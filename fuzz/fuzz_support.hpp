@@ -1,0 +1,49 @@
+#pragma once
+// What the fuzz targets share: a scratch folder for the files a parser reads,
+// taking values off the front of the input, and the one way a target reports
+// a broken property (abort, so that libFuzzer saves the input).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hwfuzz {
+
+// A folder under $TMPDIR (or /tmp) made on first use and removed at exit; the
+// process works inside it, so files a parser creates next to its input land
+// there. Clear() empties it between inputs.
+class Scratch {
+ public:
+  static Scratch& Get();
+  const std::string& Path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void Write(std::string_view name, std::string_view bytes) const;
+  void Clear() const;
+
+ private:
+  Scratch();
+  std::string path_;
+};
+
+// Bytes taken from the front of the fuzz input; once it is used up every value
+// reads as zero and every text as empty.
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : rest_(reinterpret_cast<const char*>(data), size) {}
+  uint8_t Byte();
+  // Up to n bytes.
+  std::string_view Take(size_t n);
+  std::string_view Rest() const { return rest_; }
+  bool Empty() const { return rest_.empty(); }
+
+ private:
+  std::string_view rest_;
+};
+
+// Prints what broke and aborts.
+[[noreturn]] void Fail(const char* what);
+inline void Check(bool ok, const char* what) {
+  if (!ok) Fail(what);
+}
+
+}  // namespace hwfuzz
