@@ -74,8 +74,11 @@ TEST_F(TimeCheckTest, KeyboardTimeoutSaysGoodbyeAndWritesTheDropFile) {
     int64_t shownAt = -1;
     const int64_t entered = H().Clock().ElapsedMs();
     D().stepBoundary = [&, inner = D().stepBoundary](hw::Door& door) {
-      if (shownAt < 0 && H().CallerReceived().find("Keyboard timeout") != std::string::npos) {
-        shownAt = H().Clock().ElapsedMs() - entered;
+      // Looked for on the sysop's screen, which shows the same line.
+      for (int row = 1; row <= 23 && shownAt < 0; ++row) {
+        if (H().LocalRow(row).find("Keyboard timeout") != std::string::npos) {
+          shownAt = H().Clock().ElapsedMs() - entered;
+        }
       }
       if (inner) inner(door);
     };
