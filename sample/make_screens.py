@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Builds the screen files of the sample installation.
 
-    python3 make_screens.py          (writes the .DAT files next to this script)
+    python3 make_screens.py              (writes the .DAT files next to this script)
+    python3 make_screens.py --out DIR    (writes them into DIR instead)
 
 Every screen is drawn as pieces of text at a row and column in PC colours
 (foreground 0-15, background 0-7) and written as ANSI in code page 437: one line
@@ -268,6 +269,10 @@ def help_file():
 
 def main():
     here = pathlib.Path(__file__).resolve().parent
+    if len(sys.argv) == 3 and sys.argv[1] == "--out":
+        here = pathlib.Path(sys.argv[2])
+    elif len(sys.argv) != 1:
+        sys.exit("usage: make_screens.py [--out DIR]")
     screens = [opening_screen(), round_screen(), thanks_screen(), farewell_screen(), main_menu()]
     for screen in screens:
         (here / screen.name).write_bytes(screen.render())

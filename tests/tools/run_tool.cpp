@@ -22,7 +22,10 @@ std::string Slurp(const std::string& path) {
 }  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& args) {
-  const std::string binary = ZQ_BINARY_DIR "/zqtool";
+  return RunProgram(ZQ_BINARY_DIR "/zqtool", args);
+}
+
+ToolRun RunProgram(const std::string& binary, const std::vector<std::string>& args) {
   char outTemplate[] = "/tmp/zqtool-out-XXXXXX";
   char errTemplate[] = "/tmp/zqtool-err-XXXXXX";
   const int outFd = mkstemp(outTemplate);
@@ -38,7 +41,7 @@ ToolRun RunTool(const std::vector<std::string>& args) {
   if (pid == 0) {
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
-    execv(binary.c_str(), argv.data());
+    execvp(binary.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;

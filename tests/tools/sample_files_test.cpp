@@ -157,6 +157,20 @@ TEST(SampleFiles, ScreensKeepClearWhereTheGameWrites) {
   EXPECT_LT(prompt.find_last_not_of(' '), 42u) << prompt;
 }
 
+// The screen files are built by make_screens.py: a file edited by hand, or a
+// script change that was never rebuilt, would be lost at the next rebuild.
+TEST(SampleFiles, ScreensAreWhatTheirBuilderMakes) {
+  hwtest::TempDir d;
+  const auto run =
+      tooltest::RunProgram("python3", {SamplePath("make_screens.py"), "--out", d.Path()});
+  if (run.exitCode == 127) GTEST_SKIP() << "no python3";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const std::string& name : kScreens) {
+    EXPECT_TRUE(d.Read(name) == hw::ReadWholeFile(SamplePath(name)))
+        << name << " differs from what make_screens.py builds";
+  }
+}
+
 TEST(SampleFiles, QuestionsCompileAndCheckClean) {
   hwtest::TempDir d;
   const auto compiled = RunTool({"compile", SamplePath("questions.txt"), "ZQ.DAT"});
