@@ -56,6 +56,10 @@ constexpr size_t kElapsed = 183;
 constexpr size_t kExpiration = 185;
 }  // namespace usr
 
+static_assert(pcb::kComPort + 2 + 1 == kPcboardSysSize, "PCBOARD.SYS ends 2 bytes past the port");
+static_assert(usr::kExpiration + usr::kDateWidth + 209 == kUserRecordSize,
+              "the user record ends 209 unused bytes past the expiry date");
+
 bool SwitchOf(const std::string& rec, size_t off) { return GetText(rec, off, 2) == "-1"; }
 void PutSwitch(std::string& rec, size_t off, bool on) { PutText(rec, off, 2, on ? "-1" : " 0"); }
 

@@ -44,6 +44,10 @@ constexpr size_t kAliasFlag = 258;
 constexpr size_t kAlias = 259, kAliasWidth = 26;
 }  // namespace us
 
+static_assert(us::kMessagesLeft + 4 == kShortLayoutSize, "the short layout ends with the messages");
+static_assert(us::kAlias + us::kAliasWidth == kAliasLayoutSize,
+              "the long layout ends with the alias");
+
 std::string Folder(const std::string& usersSysPath) {
   return usersSysPath.substr(0, usersSysPath.size() >= 9 ? usersSysPath.size() - 9 : 0);
 }
