@@ -88,8 +88,10 @@ class Compiler {
       return;
     }
     if (block_->values[*field]) {
-      Error(number, std::string(kFieldNames[*field]) + " given twice (first on line " +
-                        std::to_string(block_->lines[*field]) + ")");
+      std::string message = std::string(kFieldNames[*field]) + " given twice (first on line " +
+                            std::to_string(block_->lines[*field]) + ")";
+      if (*field == kQuestion) message += "; is the blank line before this question missing?";
+      Error(number, message);
       return;
     }
     std::string reason;
@@ -112,7 +114,8 @@ class Compiler {
     if (field == kRight) {
       const std::string upper = hw::Upper(value);
       if (upper.size() != 1 || upper[0] < 'A' || upper[0] > 'D') {
-        Error(line, "right answer must be one of A, B, C, D (found \"" + value + "\")");
+        Error(line,
+              "right answer must be one of A, B, C, D (found \"" + Cp437ToUtf8(value) + "\")");
       }
       return;
     }
@@ -123,6 +126,18 @@ class Compiler {
                       limit + " fit");
     } else if (value.size() == width) {
       Warn(line, name + " fills all " + limit + " of its field and may be cut on screen");
+    }
+  }
+
+  // Two equal answers leave the caller guessing which letter is meant.
+  void WarnSameAnswers(const Block& block) {
+    for (size_t a = kAnswerA; a <= kAnswerD; ++a) {
+      for (size_t b = kAnswerA; b < a; ++b) {
+        if (hw::Upper(*block.values[a]) == hw::Upper(*block.values[b])) {
+          Warn(block.lines[a],
+               std::string(kFieldNames[a]) + " is the same as " + std::string(kFieldNames[b]));
+        }
+      }
     }
   }
 
@@ -151,6 +166,7 @@ class Compiler {
         !fresh) {
       Warn(block.lines[kQuestion], "the same question as on line " + std::to_string(it->second));
     }
+    WarnSameAnswers(block);
     zq::QuestionRecord q;
     q.number = hw::PlainNumber(static_cast<int64_t>(number));
     q.text = *block.values[kQuestion];

@@ -131,14 +131,16 @@ TEST(Compile, FullWidthTextIsWrittenWithAWarningThatCheckRepeats) {
       << check.out;
 }
 
-// A question pasted in twice is asked twice: worth a word, not a refusal.
-TEST(Compile, RepeatedQuestionIsPointedOut) {
+// A question pasted in twice, or two equal answers: written, but worth a word.
+TEST(Compile, RepeatsArePointedOut) {
   hwtest::TempDir d;
-  d.Write("q.txt",
-          Block("Red planet?") + "\n" + Block("Blue planet?") + "\n" + Block("RED planet?"));
+  d.Write("q.txt", Block("Red planet?") + "\n" + Block("Blue planet?", "B", "Mars") + "\n" +
+                       Block("RED planet?"));
   const auto run = RunTool({"compile", "q.txt", "ZQ.DAT"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "q.txt:15: warning: the same question as on line 1\n");
+  EXPECT_EQ(run.err,
+            "q.txt:10: warning: answer B is the same as answer A\n"
+            "q.txt:15: warning: the same question as on line 1\n");
 }
 
 TEST(Compile, UsageAndFileErrorsExitWithTwo) {
