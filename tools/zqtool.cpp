@@ -66,12 +66,7 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(hw::ResolveDosPath(a), hw::ResolveDosPath(b), ec);
 }
 
-int Compile(const std::string& sourcePath, const std::string& outputPath) {
-  if (SameFile(sourcePath, outputPath)) {
-    return Usage("the question file would overwrite its own source " + sourcePath);
-  }
-  const std::vector<std::string> lines = hw::ReadTextLines(sourcePath);
-  const zqtool::CompiledSource compiled = zqtool::CompileQuestionSource(lines);
+void ReportProblems(const std::string& sourcePath, const zqtool::CompiledSource& compiled) {
   for (const auto& w : compiled.warnings) {
     std::cerr << sourcePath << ":" << w.line << ": warning: " << w.message << "\n";
   }
@@ -80,16 +75,32 @@ int Compile(const std::string& sourcePath, const std::string& outputPath) {
   }
   if (compiled.errors.empty() && compiled.questions.empty()) {
     std::cerr << sourcePath << ": error: holds no questions\n";
-  } else if (compiled.errors.empty()) {
-    std::string contents;
-    for (const auto& q : compiled.questions) contents += zq::EncodeQuestion(q);
-    try {
-      hw::WriteFileAtomic(outputPath, contents);
-    } catch (const hw::RuntimeError& e) {
-      return FileProblem(outputPath, e);
-    }
-    std::cout << "wrote " << compiled.questions.size() << " questions to " << outputPath << "\n";
-    return kExitOk;
+  }
+}
+
+// The whole file is written to a temporary file and renamed into place, so a
+// game reading it at this moment sees the old questions or the new, never half.
+int WriteQuestions(const std::string& outputPath, const std::vector<zq::QuestionRecord>& qs) {
+  std::string contents;
+  for (const auto& q : qs) contents += zq::EncodeQuestion(q);
+  try {
+    hw::WriteFileAtomic(outputPath, contents);
+  } catch (const hw::RuntimeError& e) {
+    return FileProblem(outputPath, e);
+  }
+  std::cout << "wrote " << qs.size() << " questions to " << outputPath << "\n";
+  return kExitOk;
+}
+
+int Compile(const std::string& sourcePath, const std::string& outputPath) {
+  if (SameFile(sourcePath, outputPath)) {
+    return Usage("the question file would overwrite its own source " + sourcePath);
+  }
+  const zqtool::CompiledSource compiled =
+      zqtool::CompileQuestionSource(hw::ReadTextLines(sourcePath));
+  ReportProblems(sourcePath, compiled);
+  if (compiled.errors.empty() && !compiled.questions.empty()) {
+    return WriteQuestions(outputPath, compiled.questions);
   }
   std::cerr << "zqtool: " << outputPath << " not written\n";
   return kExitFaults;
