@@ -3,15 +3,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "door/open_door.hpp"
+#include "door/program.hpp"
 #include "platform/cell_screen.hpp"
+#include "platform/errors.hpp"
 #include "screen/local_video.hpp"
 #include "serial/serial.hpp"
 #include "support/door_harness.hpp"
@@ -319,6 +324,50 @@ INSTANTIATE_TEST_SUITE_P(Door, DetectAnsiTiming,
                                                               "\x1b[6n\x1b[6n"},
                                            SilentTerminalCase{1000, true, "\x1b[6n"},
                                            SilentTerminalCase{3000, true, "\x1b[6n\x1b[6n"}));
+
+// Runs RunDoor in a child without a controlling terminal (so the sysop console
+// is headless) and returns its exit status.
+int RunDoorInChild(std::vector<std::string> args, const hw::DoorMain& main) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    _exit(hw::RunDoor(static_cast<int>(argv.size()), argv.data(), main));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Program, TheEndOfTheCallBecomesTheExitStatus) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    int status;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"returns", [] {}, 0, ""},
+      {"door exit", [] { throw hw::DoorExit{7}; }, 7, ""},
+      {"untrapped run-time error", [] { throw hw::RuntimeError(hw::kErrDiskFull, 3); }, 0,
+       "Hatchwork: ERROR #  61  in Line 3  ON "},
+      {"anything else", [] { throw std::runtime_error("bug"); }, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const int status =
+        RunDoorInChild({"zqtrivia", "DOOR.CFG", "/5"}, [&](hw::Door&, const std::string& t) {
+          if (t != "DOOR.CFG /5") throw hw::DoorExit{99};
+          c.body();
+        });
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(dir.Read("HATCHW.ERR").substr(0, c.logged.size()), c.logged);
+  }
+}
 
 }  // namespace
 }  // namespace hwtest

@@ -1,12 +1,16 @@
 // The real program, started the way a BBS starts it: the sysop's console is a
 // tmux pane (read back with capture-pane), the caller is on a pty the test owns.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -26,7 +30,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 // Runs a program (no shell) and returns what it printed and its exit status.
 std::pair<std::string, int> RunProgram(const std::vector<std::string>& argv) {
   int out[2];
-  if (pipe(out) != 0) return {"", -1};
+  if (pipe2(out, O_CLOEXEC) != 0) return {"", -1};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
@@ -55,7 +59,8 @@ class SysopConsole {
  public:
   SysopConsole(const std::string& workDir, const std::vector<std::string>& env,
                const std::vector<std::string>& command)
-      : socket_("zqe2e-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
+      : socket_("zqe2e-" + std::to_string(getpid()) + "-" + std::to_string(++count_)),
+        exitFile_(workDir + "/.door-exit") {
     std::vector<std::string> argv = {
         "tmux",         "-L",    socket_,       "-f",          "/dev/null",
         "start-server", ";",     "set-option",  "-g",          "remain-on-exit",
@@ -67,10 +72,18 @@ class SysopConsole {
       argv.push_back("-e");
       argv.push_back(e);
     }
+    // The shell records the door's exit status once the door has ended.
+    argv.insert(argv.end(), {"sh", "-c", "\"$0\" \"$@\"; echo $? > .door-exit"});
     argv.insert(argv.end(), command.begin(), command.end());
     started_ = RunProgram(argv).second == 0;
+    socketPath_ =
+        RunProgram({"tmux", "-L", socket_, "display-message", "-p", "#{socket_path}"}).first;
+    if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
   }
-  ~SysopConsole() { RunProgram({"tmux", "-L", socket_, "kill-server"}); }
+  ~SysopConsole() {
+    RunProgram({"tmux", "-L", socket_, "kill-server"});
+    if (!socketPath_.empty()) unlink(socketPath_.c_str());
+  }
 
   bool Started() const { return started_; }
 
@@ -99,18 +112,30 @@ class SysopConsole {
     });
   }
 
-  // The door's exit status once it has ended.
+  // The door's exit status once it has ended (128 + the signal that ended it),
+  // as the shell around it recorded it.
   std::optional<int> WaitForExit() {
     std::optional<int> status;
     Poll([&] {
-      const std::string state = RunProgram({"tmux", "-L", socket_, "display-message", "-p", "-t",
-                                            "door", "#{pane_dead} #{pane_dead_status}"})
-                                    .first;
-      if (state.rfind("1 ", 0) != 0) return false;
-      status = std::stoi(state.substr(2));
+      std::ifstream in(exitFile_);
+      int code = -1;
+      if (!(in >> code)) return false;
+      status = code;
       return true;
     });
     return status;
+  }
+
+  // The door's process: the child of the shell in the pane.
+  pid_t DoorPid() {
+    const std::string pane =
+        RunProgram({"tmux", "-L", socket_, "display-message", "-p", "-t", "door", "#{pane_pid}"})
+            .first;
+    const std::string shell = std::to_string(std::atoi(pane.c_str()));
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    pid_t pid = -1;
+    children >> pid;
+    return pid;
   }
 
  private:
@@ -126,6 +151,8 @@ class SysopConsole {
 
   static inline int count_ = 0;
   std::string socket_;
+  std::string socketPath_;
+  std::string exitFile_;
   bool started_ = false;
 };
 
@@ -226,6 +253,17 @@ TEST_F(StartupE2e, DoorSysCallerGetsTheAnsiTestAndTheSysopSeesTheStatusLine) {
   line.CloseMaster();
   EXPECT_EQ(console.WaitForExit(), 0);
   EXPECT_NE(dir_.Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
+}
+
+TEST_F(StartupE2e, TerminationSignalEndsTheCallAndGivesTheConsoleBack) {
+  dir_.Write("SYSOP.CFG", CrLf({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
+  SysopConsole console(dir_.Path(), {}, {kBinary, "LOCAL"});
+  ASSERT_TRUE(console.Started());
+  ASSERT_TRUE(console.WaitForText("Stand By"));
+  ASSERT_EQ(kill(console.DoorPid(), SIGTERM), 0);
+  EXPECT_EQ(console.WaitForExit(), 128 + SIGTERM);
+  // The console left the door's screen: the terminal's own screen is back.
+  for (const auto& row : console.Rows()) EXPECT_EQ(row.find("Stand By"), std::string::npos);
 }
 
 }  // namespace

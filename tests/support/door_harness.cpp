@@ -140,6 +140,9 @@ DoorHarness::DoorHarness(hw::LocalTime start) : clock_(start) {
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
     throw std::runtime_error("openpty failed");
   }
+  // Only this process uses the pty: a program a test starts must not keep the
+  // caller's side open (the door would never see the caller hang up).
+  for (int fd : {master_, slave_}) fcntl(fd, F_SETFD, FD_CLOEXEC);
   MakeRaw(master_);
   MakeRaw(slave_);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -151,7 +154,7 @@ DoorHarness::DoorHarness(hw::LocalTime start) : clock_(start) {
   door_ = std::make_unique<hw::Door>(*doorClock_, std::move(keys));
   screen_ = std::make_unique<VtermScreen>(24, 80);
 
-  if (pipe(stopPipe_) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   drain_ = std::thread(&DoorHarness::Drain, this);
 }
 
