@@ -23,16 +23,26 @@ namespace {
 
 constexpr int kChildCannotRun = 127;
 
-// The sysop's terminal belongs to the door again: a job-control shell may have
-// left another process group in the foreground.
-void TakeTerminalBack() {
+// The foreground process group of the sysop's terminal, -1 when there is none.
+pid_t ForegroundGroup() {
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return -1;
+  const pid_t group = tcgetpgrp(tty);
+  close(tty);
+  return group;
+}
+
+// A job-control shell may leave its own process group in the foreground; the
+// terminal goes back to the group that had it before the shell.
+void GiveTerminalBack(pid_t group) {
+  if (group < 0) return;
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return;
   sigset_t block, old;
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &old);
-  if (tcgetpgrp(tty) != getpgrp()) tcsetpgrp(tty, getpgrp());
+  if (tcgetpgrp(tty) != group) tcsetpgrp(tty, group);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   close(tty);
 }
@@ -73,6 +83,7 @@ void RunInteractiveShell() {
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
+  const pid_t foreground = ForegroundGroup();
   const pid_t pid = fork();
   if (pid == 0) ExecShell(shell.c_str(), maxFd);
   if (pid > 0) {
@@ -82,7 +93,7 @@ void RunInteractiveShell() {
   }
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
-  TakeTerminalBack();
+  GiveTerminalBack(foreground);
 }
 
 void SysopShell(Door& door) {
