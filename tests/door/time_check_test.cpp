@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,47 +123,76 @@ TEST_F(TimeCheckTest, TimeRunningOutEndsTheCall) {
   }
 }
 
-struct RefreshCase {
-  const char* name;
-  bool handedLine;  // the line is an inherited descriptor (else a device path)
+// A line handed to the door that notes each time the refresh asks about it.
+class WatchedLine final : public hw::LineBackend {
+ public:
+  WatchedLine(std::unique_ptr<hw::LineBackend> inner, std::function<void()> asked)
+      : inner_(std::move(inner)), asked_(std::move(asked)) {}
+  int InFd() const override { return inner_->InFd(); }
+  int OutFd() const override { return inner_->OutFd(); }
+  bool CarrierPresent() override { return inner_->CarrierPresent(); }
+  bool Telnet() const override { return inner_->Telnet(); }
+  void Restore() override { inner_->Restore(); }
+  bool KeepOpenOnRefresh() const override {
+    asked_();
+    return inner_->KeepOpenOnRefresh();
+  }
+
+ private:
+  std::unique_ptr<hw::LineBackend> inner_;
+  std::function<void()> asked_;
 };
 
-TEST_F(TimeCheckTest, LineRefreshAfterSilenceKeepsTheCallGoing) {
-  for (const RefreshCase c :
-       {RefreshCase{"inherited descriptor", true}, RefreshCase{"device reopened", false}}) {
-    SCOPED_TRACE(c.name);
-    StartCall();
-    std::string device;
-    if (!c.handedLine) {
-      device = ptsname(H().CallerFd());
-      setenv("HATCHWORK_COM1", device.c_str(), 1);
-      D().serial.Close();
-      D().serial.OpenWith(hw::MakeTtyBackend(device, 3));
-    }
-    // Seconds of silence at which the line was seen closed.
-    std::vector<int64_t> closedAt;
-    const int64_t entered = H().Clock().ElapsedMs();
-    D().stepBoundary = [&, inner = D().stepBoundary](hw::Door& door) {
-      if (!door.serial.IsOpen()) closedAt.push_back((H().Clock().ElapsedMs() - entered) / 1000);
-      if (inner) inner(door);
-    };
-    H().CallerTypesAt(entered + 117000, "hi\r");
-    ASSERT_EQ(Input(AnswerPrompt(0)), -1);
-    EXPECT_EQ(S().inputText, "hi");
-    EXPECT_TRUE(D().serial.IsOpen());
-    EXPECT_TRUE(D().carrierArmed);
-    EXPECT_FALSE(S().localMode);
-    if (c.handedLine) {
-      EXPECT_TRUE(closedAt.empty());
-      EXPECT_EQ(D().serial.PollFd(), H().LineFd());
-    } else {
-      ASSERT_FALSE(closedAt.empty());
-      for (int64_t s : closedAt) {
-        EXPECT_TRUE((s >= 50 && s <= 58) || (s >= 110 && s <= 118)) << s;
-      }
-      EXPECT_LE(closedAt.size(), 8u);
-    }
-  }
+bool InRefreshWindow(int64_t seconds, int64_t slack) {
+  return (seconds >= 50 && seconds <= 55 + slack) || (seconds >= 110 && seconds <= 115 + slack);
+}
+
+TEST_F(TimeCheckTest, HandedLineIsOnlyCheckedInTheRefreshWindows) {
+  StartCall();
+  const int64_t entered = H().Clock().ElapsedMs();
+  std::vector<int64_t> refreshedAt;  // seconds of silence
+  D().serial.Close();
+  D().serial.OpenWith(std::make_unique<WatchedLine>(
+      hw::MakeFdBackend(H().LineFd(), H().LineFd(), false, true),
+      [&] { refreshedAt.push_back((H().Clock().ElapsedMs() - entered) / 1000); }));
+  D().stepBoundary = [&, inner = D().stepBoundary](hw::Door& door) {
+    EXPECT_TRUE(door.serial.IsOpen()) << "a handed line is never closed";
+    if (inner) inner(door);
+  };
+  H().CallerTypesAt(entered + 117000, "hi\r");
+  ASSERT_EQ(Input(AnswerPrompt(0)), -1);
+  EXPECT_EQ(S().inputText, "hi");
+  EXPECT_TRUE(D().carrierArmed);
+  ASSERT_FALSE(refreshedAt.empty());
+  for (int64_t s : refreshedAt) EXPECT_TRUE(InRefreshWindow(s, 0)) << s;
+  EXPECT_EQ(refreshedAt.front(), 50);
+  EXPECT_EQ(refreshedAt.back(), 115);
+}
+
+TEST_F(TimeCheckTest, DeviceLineIsReopenedAndTheCallGoesOn) {
+  StartCall();
+  const std::string device = ptsname(H().CallerFd());
+  setenv("HATCHWORK_COM1", device.c_str(), 1);
+  D().serial.Close();
+  D().serial.OpenWith(hw::MakeTtyBackend(device, 3));
+  // Seconds of silence at which the line was seen closed (during the wait
+  // between closing and reopening).
+  std::vector<int64_t> closedAt;
+  const int64_t entered = H().Clock().ElapsedMs();
+  D().stepBoundary = [&, inner = D().stepBoundary](hw::Door& door) {
+    if (!door.serial.IsOpen()) closedAt.push_back((H().Clock().ElapsedMs() - entered) / 1000);
+    if (inner) inner(door);
+  };
+  H().CallerTypesAt(entered + 117000, "hi\r");
+  ASSERT_EQ(Input(AnswerPrompt(0)), -1);
+  EXPECT_EQ(S().inputText, "hi");
+  EXPECT_TRUE(D().serial.IsOpen());
+  EXPECT_TRUE(D().carrierArmed);
+  EXPECT_FALSE(S().localMode);
+  ASSERT_FALSE(closedAt.empty());
+  // Each refresh takes its two seconds, so a window sees up to three or four.
+  for (int64_t s : closedAt) EXPECT_TRUE(InRefreshWindow(s, 3)) << s;
+  EXPECT_LE(closedAt.size(), 8u);
 }
 
 }  // namespace
