@@ -13,8 +13,9 @@ namespace hwfuzz {
 namespace fs = std::filesystem;
 
 Scratch& Scratch::Get() {
-  static Scratch scratch;
-  return scratch;
+  // Never destroyed: the exit handler below still needs its path.
+  static Scratch* scratch = new Scratch;
+  return *scratch;
 }
 
 Scratch::Scratch() {
@@ -55,6 +56,21 @@ std::string_view Input::Take(size_t n) {
   const std::string_view part = rest_.substr(0, n);
   rest_.remove_prefix(part.size());
   return part;
+}
+
+std::string Escaped(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
 }
 
 void Fail(const char* what) {

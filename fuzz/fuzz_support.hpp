@@ -40,6 +40,9 @@ class Input {
   std::string_view rest_;
 };
 
+// Bytes for a report: controls and bytes above 126 as \xHH.
+std::string Escaped(std::string_view bytes);
+
 // Prints what broke and aborts.
 [[noreturn]] void Fail(const char* what);
 inline void Check(bool ok, const char* what) {

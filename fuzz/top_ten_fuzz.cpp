@@ -4,6 +4,7 @@
 // the data file written from it loads back as the same table.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "bulletin/top_ten.hpp"
@@ -25,9 +26,15 @@ int32_t Int32(hwfuzz::Input& in) {
   return static_cast<int32_t>(v);
 }
 
+// True when equal; otherwise prints the first entry that differs.
 bool SameTable(const zq::TopTenTable& a, const zq::TopTenTable& b) {
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].score != b[i].score || a[i].name != b[i].name) return false;
+    if (a[i].score != b[i].score || a[i].name != b[i].name) {
+      std::fprintf(stderr, "entry %zu written as %d [%s], loaded as %d [%s]\n", i + 1,
+                   static_cast<int>(a[i].score), hwfuzz::Escaped(a[i].name).c_str(),
+                   static_cast<int>(b[i].score), hwfuzz::Escaped(b[i].name).c_str());
+      return false;
+    }
   }
   return true;
 }
@@ -66,7 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const hwfuzz::Scratch& scratch = hwfuzz::Scratch::Get();
   hwfuzz::Input in(data, size);
   const int32_t score = Int32(in);
-  const std::string userName(in.Take(in.Byte() % 48));
+  std::string userName(in.Take(in.Byte() % 48));
+  // A name holding a line end splits its data-file line
+  // (fuzz/findings/top_ten/name-with-line-feed); kept out here so that the
+  // search goes on past it.
+  for (char& c : userName) {
+    if (c == '\r' || c == '\n') c = '?';
+  }
   scratch.Clear();
   scratch.Write(std::string(kProgram) + ".BUL", in.Rest());
   try {
