@@ -1,7 +1,6 @@
 #include "door/program.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,14 +86,9 @@ bool LineIsControllingTerminal(const std::string& commandTail) {
     stdioLine = mapped && std::string(mapped) == "stdio";
   }
   if (!stdioLine) return false;
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return false;
-  struct stat in {
-  }, ctl{};
-  const bool same = fstat(STDIN_FILENO, &in) == 0 && fstat(tty, &ctl) == 0 && S_ISCHR(in.st_mode) &&
-                    in.st_rdev == ctl.st_rdev;
-  close(tty);
-  return same;
+  // The terminal belongs to this session exactly when it is our controlling one.
+  const pid_t session = tcgetsid(STDIN_FILENO);
+  return session != -1 && session == getsid(0);
 }
 
 int RunCall(Door& door, const std::string& commandTail, const DoorMain& main) {

@@ -171,6 +171,25 @@ std::string CrLf(const std::vector<std::string>& lines) {
   return text;
 }
 
+// A DOOR.SYS call on COM1: and what the game needs to reach its first question.
+void WriteDoorSysInstallation(const TempDir& dir) {
+  dir.Write("DOOR.CFG", CrLf({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
+  std::vector<std::string> doorSys(52, "");
+  doorSys[0] = "COM1:";
+  doorSys[1] = doorSys[4] = "38400";
+  doorSys[3] = "1";
+  doorSys[5] = "Y";
+  doorSys[9] = "JOHN DOE";
+  doorSys[14] = "100";
+  doorSys[15] = "12";
+  doorSys[16] = "03/20/26";
+  doorSys[18] = "45";
+  doorSys[19] = "GR";
+  doorSys[25] = "7";
+  dir.Write("DOOR.SYS", CrLf(doorSys));
+  dir.Write("SYSOP.CFG", CrLf({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
+}
+
 TEST_F(StartupE2e, NoCommandTailShowsTheBannerAndEndsWithZero) {
   SysopConsole console(dir_.Path(), {}, {kBinary});
   ASSERT_TRUE(console.Started());
@@ -206,22 +225,7 @@ TEST_F(StartupE2e, MissingDropFileIsLoggedInHatchwErr) {
 
 TEST_F(StartupE2e, DoorSysCallerGetsTheAnsiTestAndTheSysopSeesTheStatusLine) {
   PtyPair line;
-  dir_.Write("DOOR.CFG", CrLf({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
-  std::vector<std::string> doorSys(52, "");
-  doorSys[0] = "COM1:";
-  doorSys[1] = doorSys[4] = "38400";
-  doorSys[3] = "1";
-  doorSys[5] = "Y";
-  doorSys[9] = "JOHN DOE";
-  doorSys[14] = "100";
-  doorSys[15] = "12";
-  doorSys[16] = "03/20/26";
-  doorSys[18] = "45";
-  doorSys[19] = "GR";
-  doorSys[25] = "7";
-  dir_.Write("DOOR.SYS", CrLf(doorSys));
-  dir_.Write("SYSOP.CFG", CrLf({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
-
+  WriteDoorSysInstallation(dir_);
   SysopConsole console(dir_.Path(), {"HATCHWORK_COM1=" + line.SlavePath()}, {kBinary, "DOOR.CFG"});
   ASSERT_TRUE(console.Started());
 
@@ -264,6 +268,18 @@ TEST_F(StartupE2e, TerminationSignalEndsTheCallAndGivesTheConsoleBack) {
   EXPECT_EQ(console.WaitForExit(), 128 + SIGTERM);
   // The console left the door's screen: the terminal's own screen is back.
   for (const auto& row : console.Rows()) EXPECT_EQ(row.find("Stand By"), std::string::npos);
+}
+
+TEST_F(StartupE2e, FossilLineOnTheSysopsOwnTerminalLeavesItToTheCaller) {
+  WriteDoorSysInstallation(dir_);
+  SysopConsole console(dir_.Path(), {}, {kBinary, "DOOR.CFG", "/FD"});
+  ASSERT_TRUE(console.Started());
+  ASSERT_TRUE(console.WaitForText("Your choice please"));
+  // Only the caller's screen is on the terminal: no sysop console drawn over it.
+  const std::vector<std::string> rows = console.Rows();
+  EXPECT_EQ(rows[8], " This Door game requires Ansi Graphics Does your System support them?");
+  EXPECT_EQ(rows[23], "");
+  EXPECT_EQ(rows[24], "");
 }
 
 }  // namespace
