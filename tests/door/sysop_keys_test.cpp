@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/cell_screen.hpp"
 #include "platform/keys.hpp"
 #include "screen/text_output.hpp"
+#include "serial/serial.hpp"
 
 namespace hwtest {
 namespace {
@@ -194,6 +196,44 @@ TEST_F(SysopKeysTest, ShellLeavesTheCallerScreenAndInputAsTheyWere) {
   EXPECT_EQ(screen.CellAt(3, 10).bg, kVtBlue);
   EXPECT_EQ(screen.Row(21), "   YOUR ANSWER =====> abc");
   EXPECT_EQ(H().LocalRow(3), "         Hello");
+}
+
+// A line whose carrier the test can take away.
+class DroppableLine final : public hw::LineBackend {
+ public:
+  DroppableLine(std::unique_ptr<hw::LineBackend> inner, const bool& dropped)
+      : inner_(std::move(inner)), dropped_(dropped) {}
+  int InFd() const override { return inner_->InFd(); }
+  int OutFd() const override { return inner_->OutFd(); }
+  bool CarrierPresent() override { return !dropped_ && inner_->CarrierPresent(); }
+  bool Telnet() const override { return inner_->Telnet(); }
+  void Restore() override { inner_->Restore(); }
+  bool KeepOpenOnRefresh() const override { return inner_->KeepOpenOnRefresh(); }
+
+ private:
+  std::unique_ptr<hw::LineBackend> inner_;
+  const bool& dropped_;
+};
+
+TEST_F(SysopKeysTest, CallerWhoHangsUpDuringTheShellIsLetGoAfterIt) {
+  const ScopedEnv shell("SHELL", "/bin/true");
+  StartCall();
+  bool dropped = false;
+  D().serial.Close();
+  D().serial.OpenWith(std::make_unique<DroppableLine>(
+      hw::MakeFdBackend(H().LineFd(), H().LineFd(), false, true), dropped));
+  // The carrier goes once the caller has been told the sysop is away.
+  D().stepBoundary = [&, inner = D().stepBoundary](hw::Door& door) {
+    for (int row = 1; row <= 23; ++row) {
+      dropped |= H().LocalRow(row).find("Sysop has exited to DOS") != std::string::npos;
+    }
+    if (inner) inner(door);
+  };
+  H().SysopKeyAt(1000, Key(hw::kKeyF5));
+  EXPECT_EQ(Input(AnswerPrompt(0)), 0);
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(H().CallerReceived().find("I'm back"), std::string::npos);
+  EXPECT_NE(H().LocalRow(10).find("Carrier lost ..."), std::string::npos);
 }
 
 TEST_F(SysopKeysTest, RepaintRebuildsBothScreensFromTheCopy) {
