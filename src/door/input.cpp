@@ -42,6 +42,8 @@ struct PassKeys {
   int sysop = 0;  // a one-character local key; extended keys never count
 };
 
+// BS, and DEL, which many terminals send for their backspace key; kept as a
+// character it would end up in the answer with no way to take it back.
 bool IsBackspace(int code) { return code == kBsByte || code == kDelByte; }
 
 // Normal return: the line is ended (unless a pause prompt asked not to) and the
@@ -132,6 +134,7 @@ bool TakeCharacter(Door& door, InputLines& lines, const InputOptions& opt, const
   if (keys.caller > 127 || keys.sysop > 127) return false;
   s.lastKeySeconds = SecondsSinceMidnight(door);
   s.suppressColourCodes = true;
+  // When both sides typed in one pass the sysop's key is taken.
   const char ch = static_cast<char>(keys.sysop >= 32 ? keys.sysop : keys.caller);
   const bool limited = opt.maxLength > 0;
   const size_t maxLength = limited ? static_cast<size_t>(opt.maxLength) : 0;
