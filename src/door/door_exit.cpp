@@ -20,9 +20,9 @@ constexpr size_t kLongestPaddedLine = 78;
 // half rounded to the even neighbour.
 size_t CentringBlanks(size_t length) {
   if (length > kLongestPaddedLine) length = kLongestPaddedLine;
-  const size_t twice = 80 - length;
-  size_t blanks = twice / 2;
-  if (twice % 2 == 1 && blanks % 2 == 1) ++blanks;
+  const size_t spare = 80 - length;
+  size_t blanks = spare / 2;
+  if (spare % 2 == 1 && blanks % 2 == 1) ++blanks;  // x.5 to the even neighbour
   return blanks;
 }
 
