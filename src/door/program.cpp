@@ -15,8 +15,9 @@ namespace hw {
 namespace {
 
 // Seconds the main flow has to end the call itself after a termination signal
-// before the handler restores the terminals and ends the process.
-constexpr unsigned kGraceSeconds = 3;
+// before the handler restores the terminals and ends the process: longer than
+// the door's longest plain wait (5 s), after which a step boundary always comes.
+constexpr unsigned kGraceSeconds = 6;
 constexpr int kHighestComPort = 15;
 
 volatile sig_atomic_t g_termination = 0;
