@@ -79,7 +79,8 @@ struct StartupCase {
   bool banner;         // the large ERROR! on the local screen
   int row, col;        // where `text` starts on the local screen
   std::string text;
-  std::string errorLog;  // start of the HATCHW.ERR contents, none when empty
+  std::string errorLog;    // start of the HATCHW.ERR contents, none when empty
+  std::string pcboardSys;  // PCBOARD.SYS contents, none when empty
   friend void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -89,6 +90,7 @@ TEST_P(StartupPaths, ShowTheirMessageAndEndTheCall) {
   const StartupCase& c = GetParam();
   DoorHarness h;
   if (!c.config.empty()) h.Dir().Write("DOOR.CFG", c.config);
+  if (!c.pcboardSys.empty()) h.Dir().Write("PCBOARD.SYS", c.pcboardSys);
 
   EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), c.tail); }), 0);
 
@@ -107,19 +109,23 @@ TEST_P(StartupPaths, ShowTheirMessageAndEndTheCall) {
 INSTANTIATE_TEST_SUITE_P(
     Door, StartupPaths,
     ::testing::Values(
-        StartupCase{"NoTail", "", "", true, 20, 20, "No Configuration file has been specified!",
+        StartupCase{"NoTail", "", "", true, 20, 20, "No Configuration file has been specified!", "",
                     ""},
         StartupCase{"UnknownDropFile", "DOOR.CFG", Config("FOO.TXT"), false, 2, 1,
-                    "Configuration error!  You must specify the path to one of the following:", ""},
+                    "Configuration error!  You must specify the path to one of the following:", "",
+                    ""},
         StartupCase{"UnknownDropFileListsKinds", "DOOR.CFG", Config("FOO.TXT"), false, 4, 1,
-                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS", ""},
+                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS", "", ""},
         StartupCase{"MissingDropFile", "DOOR.CFG", Config("DOOR.SYS"), true, 20, 20,
                     "File not found  Aborting.......",
-                    "Hatchwork: ERROR #  53  in Line 30  ON 03-21-2026 AT 14:03:"},
+                    "Hatchwork: ERROR #  53  in Line 30  ON 03-21-2026 AT 14:03:", ""},
         StartupCase{"MissingConfigurationFile", "NOSUCH.CFG", "", true, 20, 20, "File not found",
-                    "Hatchwork: ERROR #  53  in Line 0  ON 03-21-2026"},
+                    "Hatchwork: ERROR #  53  in Line 0  ON 03-21-2026", ""},
         StartupCase{"ShortConfigurationFile", "DOOR.CFG", "DOOR.SYS\r\nBBS\r\nSAM\r\n", true, 20,
-                    20, "Input Past End", "Hatchwork: ERROR #  62  in Line 0  ON"}),
+                    20, "Input Past End", "Hatchwork: ERROR #  62  in Line 0  ON", ""},
+        // A PCBOARD.SYS shorter than its record ends the call without a report.
+        StartupCase{"ShortPcboardSys", "DOOR.CFG", Config("USERS.SYS"), false, 1, 1,
+                    "Error reading PCBOARD.SYS", "", "too short"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Door, MissingDropFileIsNamedBeforeTheReport) {
