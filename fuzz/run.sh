@@ -6,7 +6,15 @@
 #
 #   fuzz/run.sh [seconds] [target...]      e.g. fuzz/run.sh 60 console drop_door_sys
 #   HW_FUZZ_BUILD=dir  HW_FUZZ_PARALLEL=n (default 4)
+#   HW_FUZZ_ROUNDTRIP=1  drop files must also read back and rewrite unchanged
+#
+# The targets' scratch files go to /dev/shm when there is one: the door syncs
+# every rewrite to disk, which on tmpfs costs nothing and runs the drop-file
+# targets several times faster.
 set -eu
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${HW_FUZZ_BUILD:-$root/build-fuzz}
