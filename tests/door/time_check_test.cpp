@@ -98,6 +98,28 @@ TEST_F(TimeCheckTest, KeyboardTimeoutSaysGoodbyeAndWritesTheDropFile) {
   }
 }
 
+TEST_F(TimeCheckTest, LocalSessionIsNeverRefreshedButStillTimesOut) {
+  StartCall();
+  H().Door().serial.Close();
+  H().Door().carrierArmed = false;
+  // A sysop-only session: no line at all, so a refresh would have to open one.
+  ASSERT_EQ(H().Run([&] { hw::OpenDoor(D(), "LOCAL"); }), -1);
+  ASSERT_FALSE(D().serial.IsOpen());
+  D().stepBoundary = [&, inner = D().stepBoundary](hw::Door& door) {
+    EXPECT_FALSE(door.serial.IsOpen()) << "a local session opened a line";
+    if (inner) inner(door);
+  };
+  EXPECT_EQ(Input(AnswerPrompt(0)), 0);
+  bool timedOut = false, returned = false;
+  for (int row = 1; row <= 23; ++row) {
+    timedOut |= H().LocalRow(row).find("Keyboard timeout after 5.0 minutes") != std::string::npos;
+    returned |= H().LocalRow(row).find("Returning you to DOS") != std::string::npos;
+  }
+  EXPECT_TRUE(timedOut);
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(S().minutesLeft, 999);
+}
+
 struct ExpiryCase {
   const char* name;
   int minutes;
