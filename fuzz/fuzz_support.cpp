@@ -58,6 +58,14 @@ std::string_view Input::Take(size_t n) {
   return part;
 }
 
+bool KnownFindings() {
+  static const bool known = [] {
+    const char* env = std::getenv("HW_FUZZ_KNOWN");
+    return env != nullptr && std::string_view(env) == "1";
+  }();
+  return known;
+}
+
 std::string Escaped(std::string_view bytes) {
   std::string out;
   for (const char c : bytes) {

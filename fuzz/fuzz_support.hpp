@@ -40,6 +40,11 @@ class Input {
   std::string_view rest_;
 };
 
+// True when HW_FUZZ_KNOWN=1: the targets then let through the inputs of the
+// findings saved under fuzz/findings/ that they otherwise keep out, so that a
+// saved reproducer shows its fault again.
+bool KnownFindings();
+
 // Bytes for a report: controls and bytes above 126 as \xHH.
 std::string Escaped(std::string_view bytes);
 

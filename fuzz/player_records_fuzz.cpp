@@ -62,10 +62,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const hwfuzz::Scratch& scratch = hwfuzz::Scratch::Get();
   hwfuzz::Input in(data, size);
-  // Names are at most the record's 30 bytes here: a longer one is never found
-  // again (fuzz/findings/player_records/name-over-30-bytes), which would end
-  // every search at once.
-  const std::string userName(in.Take(in.Byte() % (zq::player_layout::kNameWidth + 1)));
+  // Names are at most the record's 30 bytes unless HW_FUZZ_KNOWN=1: a longer
+  // one is never found again (fuzz/findings/player_records/name-over-30-bytes),
+  // which would end every search at once.
+  const size_t longest = hwfuzz::KnownFindings() ? 39 : zq::player_layout::kNameWidth;
+  const std::string userName(in.Take(in.Byte() % (longest + 1)));
   const std::string_view file = in.Rest();
 
   for (size_t at = 0; at < file.size(); at += kRecordSize) CheckRoundTrip(file.substr(at));

@@ -7,6 +7,8 @@
 #   fuzz/run.sh [seconds] [target...]      e.g. fuzz/run.sh 60 console drop_door_sys
 #   HW_FUZZ_BUILD=dir  HW_FUZZ_PARALLEL=n (default 4)
 #   HW_FUZZ_ROUNDTRIP=1  drop files must also read back and rewrite unchanged
+#   HW_FUZZ_KNOWN=1      let through the inputs of the findings under fuzz/findings/
+#                        (to check a fix: build/fuzz/fuzz_<target> fuzz/findings/<target>/*)
 #
 # The targets' scratch files go to /dev/shm when there is one: the door syncs
 # every rewrite to disk, which on tmpfs costs nothing and runs the drop-file
