@@ -35,9 +35,13 @@ void CopyBulletin(const std::string& from, const std::string& destination) {
   if (to.empty()) return;
   try {
     // Like COPY, a destination that is a folder receives the file under its name.
+    // A drive alone ("C:") names that drive's current folder, not its root: here
+    // the door's own folder, so the file is copied onto itself.
     const char last = to.back();
-    if (last == '\\' || last == '/' || last == ':' ||
-        std::filesystem::is_directory(hw::ResolveDosPath(to))) {
+    if (last == ':') {
+      to += from;
+    } else if (last == '\\' || last == '/' ||
+               std::filesystem::is_directory(hw::ResolveDosPath(to))) {
       if (last != '\\' && last != '/') to += '\\';
       to += from;
     }

@@ -29,6 +29,15 @@ TEST(BulletinCopy, ReachesFilesAndFoldersAndPassesOverFailures) {
     }
   }
   EXPECT_NO_THROW(zq::CopyBulletin("MISSING.BLT", "OUT.BLT"));
+  // A drive alone is its current folder (here the door's), never the root.
+  const std::filesystem::path atRoot = "/ZQKWZ1G.BLT";
+  const bool rootHadOne = std::filesystem::exists(atRoot);
+  EXPECT_NO_THROW(zq::CopyBulletin("ZQKWZ1G.BLT", "C:"));
+  EXPECT_EQ(dir.Read("ZQKWZ1G.BLT"), "ansi list\r\n");
+  if (!rootHadOne && std::filesystem::exists(atRoot)) {
+    std::filesystem::remove(atRoot);
+    ADD_FAILURE() << "\"C:\" sent the bulletin to the root folder";
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.File("NEWDIR")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("OUT.BLT")));
 }
