@@ -1,0 +1,473 @@
+// Whole games played with the real programs: the sample installation with its
+// questions compiled by zqtool, the door started as a BBS (or the sysop) starts
+// it, the sysop's console in tmux and the caller on a pty into libvterm.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.hpp"
+#include "support/caller_terminal.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tmux_session.hpp"
+
+namespace hwtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDoor = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
+const std::string kTool = std::string(ZQ_BINARY_DIR) + "/zqtool";
+const std::string kSample = std::string(ZQ_SOURCE_DIR) + "/sample";
+
+struct Question {
+  std::string text;
+  std::array<std::string, 4> answers;
+  std::string right;  // "A" to "D"
+};
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The questions of the sample's source, in order (blocks of "Key: value" lines).
+std::vector<Question> SampleQuestions() {
+  std::ifstream in(kSample + "/questions.txt");
+  std::vector<Question> out;
+  Question q;
+  bool open = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::string t = Trimmed(line);
+    if (t.empty() || t[0] == '#') continue;
+    const size_t colon = t.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string key = Upper(Trimmed(t.substr(0, colon)));
+    const std::string value = Trimmed(t.substr(colon + 1));
+    if (key == "Q") {
+      q = Question{};
+      q.text = value;
+      open = true;
+    } else if (open && key.size() == 1 && key[0] >= 'A' && key[0] <= 'D') {
+      q.answers[static_cast<size_t>(key[0] - 'A')] = value;
+    } else if (open && key == "ANSWER") {
+      q.right = Upper(value);
+      out.push_back(q);
+      open = false;
+    }
+  }
+  return out;
+}
+
+std::string WrongAnswer(const Question& q) { return q.right == "A" ? "B" : "A"; }
+
+std::string Today() { return hw::DateText(hw::RealClock().Now()); }
+
+std::string LfOnly(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// A fresh copy of the sample installation with ZQ.DAT compiled from its source,
+// as scripts/play.sh makes it.
+class Installation {
+ public:
+  Installation() {
+    fs::copy(kSample, dir_.Path(), fs::copy_options::recursive);
+    int status = -1;
+    const std::string out =
+        RunProgram({kTool, "compile", dir_.File("questions.txt"), dir_.File("ZQ.DAT")}, &status);
+    EXPECT_EQ(status, 0) << out;
+  }
+  const TempDir& Dir() const { return dir_; }
+  std::string Path() const { return dir_.Path(); }
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
+
+ private:
+  TempDir dir_{false};
+};
+
+class GameE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(kDoor)) << kDoor;
+    ASSERT_TRUE(fs::exists(kTool)) << kTool;
+    questions_ = SampleQuestions();
+    ASSERT_GE(questions_.size(), 4u);
+  }
+  std::vector<Question> questions_;
+};
+
+// The SGR parameters in force at the first cell of `text` on a capture-pane -e
+// row: those since the last reset before it.
+std::vector<int> SgrBefore(const std::string& row, const std::string& text) {
+  const size_t at = row.find(text);
+  std::vector<int> params;
+  for (size_t i = 0; i < at && at != std::string::npos; ++i) {
+    if (row.compare(i, 2, "\x1b[") != 0) continue;
+    const size_t end = row.find('m', i);
+    if (end == std::string::npos || end > at) break;
+    std::istringstream in(row.substr(i + 2, end - i - 2));
+    for (std::string p; std::getline(in, p, ';');) {
+      const int n = p.empty() ? 0 : std::atoi(p.c_str());
+      if (n == 0) {
+        params.clear();
+      } else {
+        params.push_back(n);
+      }
+    }
+    i = end;
+  }
+  return params;
+}
+
+// The round screen seen on the sysop's console.
+void ExpectRoundScreen(TmuxSession& console, const Question& q) {
+  EXPECT_EQ(console.Text(4, 2, q.text.size()), q.text);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(console.Text(8 + i, 6, 3), std::string(1, static_cast<char>('A' + i)) + ". ");
+    const std::string& answer = q.answers[static_cast<size_t>(i)];
+    EXPECT_EQ(console.Text(8 + i, 9, answer.size() + 1), answer + " ");
+  }
+  EXPECT_EQ(console.Text(21, 4, 19), "YOUR ANSWER =====> ");
+  EXPECT_EQ(console.Text(19, 5, 10), "Your Score");
+}
+
+int ShownScore(TmuxSession& console) { return std::atoi(Trimmed(console.Text(19, 17, 9)).c_str()); }
+
+TEST_F(GameE2e, LocalPlayFromTheSampleInstallation) {
+  HW_SKIP_WITHOUT_TMUX();
+  Installation game;
+  TmuxSession console({.command = {kDoor, "LOCAL"}, .workDir = game.Path()});
+  ASSERT_TRUE(console.Started());
+
+  // The banner, centred on row 12: it starts in column (80 - length) / 2.
+  const std::string banner = "Initializing Mirrorvault";
+  ASSERT_TRUE(console.WaitForText(12, banner));
+  EXPECT_EQ(console.Row(12), std::string((80 - banner.size()) / 2 - 1, ' ') + banner);
+
+  // The opening screen and its pause prompt.
+  ASSERT_TRUE(console.WaitForText(23, "Press (ENTER) to Continue"));
+  EXPECT_TRUE(console.WaitForText("a multiple-choice trivia door"));
+  console.SendKeys({"Enter"});
+
+  // The menu, then a round.
+  ASSERT_TRUE(console.WaitForText(4, "Welcome To Gloam-Strider Trivia"));
+  EXPECT_NE(console.Row(7).find("1 = Gloam-strider Trivia"), std::string::npos);
+  console.SendKeys({"1", "Enter"});
+  ASSERT_TRUE(console.WaitForText(21, "YOUR ANSWER =====>"));
+  ExpectRoundScreen(console, questions_[0]);
+  EXPECT_EQ(Trimmed(console.Text(20, 10, 3)), "1");
+  const int before = ShownScore(console);
+
+  // A right answer: the blinking verdict, then the next question 10 points up.
+  console.SendKeys({questions_[0].right, "Enter"});
+  ASSERT_TRUE(console.WaitForText(19, "CORRECT"));
+  EXPECT_EQ(console.Text(19, 51, 8), "CORRECT ");
+  const std::string verdictRow = Lines(console.Capture(true))[18];
+  const std::vector<int> sgr = SgrBefore(verdictRow, "CORRECT");
+  EXPECT_NE(std::find(sgr.begin(), sgr.end(), 5), sgr.end()) << verdictRow;
+  ASSERT_TRUE(console.WaitForText(4, questions_[1].text));
+  ASSERT_TRUE(console.WaitForText(21, "YOUR ANSWER =====>"));
+  ExpectRoundScreen(console, questions_[1]);
+  EXPECT_EQ(ShownScore(console), before + 10);
+
+  // Q saves; 1 comes back to the same question with the saved score.
+  console.SendKeys({"Q", "Enter"});
+  ASSERT_TRUE(console.WaitForText(4, "Welcome To Gloam-Strider Trivia"));
+  console.SendKeys({"1", "Enter"});
+  ASSERT_TRUE(console.WaitForText(21, "YOUR ANSWER =====>"));
+  EXPECT_EQ(console.Text(4, 2, questions_[1].text.size()), questions_[1].text);
+  EXPECT_EQ(Trimmed(console.Text(20, 10, 3)), "2");
+  EXPECT_EQ(ShownScore(console), before + 10);
+
+  // V: the top ten with the sysop in it; two pauses lead back to the round.
+  console.SendKeys({"V", "Enter"});
+  ASSERT_TRUE(console.WaitForText("Top Ten Scores"));
+  bool listed = false;
+  for (const std::string& row : console.Rows()) {
+    if (row.find(" 1. Sysop") != std::string::npos) {
+      listed = Trimmed(row.substr(56)) == std::to_string(before + 10);
+    }
+  }
+  EXPECT_TRUE(listed) << console.Capture();
+  console.SendKeys({"Enter"});
+  console.SendKeys({"Enter"});
+  ASSERT_TRUE(console.WaitForText(21, "YOUR ANSWER =====>"));
+
+  // E: the closing screens, the list offered and shown, the way back.
+  console.SendKeys({"E", "Enter"});
+  ASSERT_TRUE(console.WaitForText("Would you like to see the Top Ten List?"));
+  console.SendKeys({"Y"});
+  ASSERT_TRUE(console.WaitForText("Top Ten Scores"));
+  console.SendKeys({"Enter"});
+  // The last line is drawn just before the program ends and the console is
+  // shut down; seeing it is a bonus, the exit status is the proof.
+  PollUntil([&] {
+    return console.ExitCode().has_value() ||
+           console.Capture().find("Returning you to DOS") != std::string::npos;
+  });
+  EXPECT_EQ(console.WaitForExit(), 0);
+
+  // The player's record: name, question, the reserved fields, score, date.
+  const std::string players = game.Read("PLAYERS.DAT");
+  ASSERT_EQ(players.size(), 64u);
+  EXPECT_EQ(players.substr(0, 30), "SysOp" + std::string(25, ' '));
+  EXPECT_EQ(Trimmed(players.substr(30, 3)), "2");
+  for (size_t field = 33; field < 45; field += 3) {
+    EXPECT_EQ(Trimmed(players.substr(field, 3)), "1") << "column " << field + 1;
+  }
+  EXPECT_EQ(Trimmed(players.substr(45, 9)), std::to_string(before + 10));
+  EXPECT_EQ(players.substr(54, 10), Today());
+
+  // The top-ten data file, the plain and the ANSI bulletin.
+  const std::vector<std::string> data = Lines(game.Read("ZQKWZ1.BUL"));
+  ASSERT_EQ(data.size(), 11u);
+  EXPECT_EQ(data[0], "ZQKWZ1.BLT");
+  EXPECT_EQ(data[1], " " + std::to_string(before + 10) + " ,Sysop");
+  for (size_t i = 2; i < data.size(); ++i) EXPECT_EQ(data[i], " 0 ,NO NAME") << i;
+
+  const std::string plainText = game.Read("ZQKWZ1.BLT");
+  const std::vector<std::string> plain = Lines(plainText);
+  ASSERT_GE(plain.size(), 14u);
+  EXPECT_NE(plain[0].find("ZQ TRIVIA  Top Ten Scores"), std::string::npos);
+  EXPECT_NE(plain[1].find("Last updated on " + Today() + " at "), std::string::npos);
+  for (size_t place = 1; place <= 10; ++place) {
+    const std::string& line = plain[2 + place];
+    SCOPED_TRACE(line);
+    ASSERT_GE(line.size(), 66u);
+    EXPECT_EQ(line[12], '.');
+    EXPECT_EQ(Trimmed(line.substr(0, 12)), std::to_string(place));
+    EXPECT_EQ(Trimmed(line.substr(13, 43)), place == 1 ? "Sysop" : "NO NAME");
+    EXPECT_EQ(line.substr(56, 10),
+              place == 1 ? "        " + std::to_string(before + 10) : std::string(9, ' ') + "0");
+  }
+  const std::string ansiText = game.Read("ZQKWZ1G.BLT");
+  EXPECT_NE(ansiText.find("\x1b["), std::string::npos);
+  EXPECT_NE(ansiText.find(" 1. Sysop"), std::string::npos);
+
+  // The copies SYSOP.CFG names: line 1 the ANSI bulletin, line 2 the plain one.
+  EXPECT_EQ(game.Read("bulletins/ZQTOPG.ANS"), ansiText);
+  EXPECT_EQ(game.Read("bulletins/ZQTOP.ASC"), plainText);
+}
+
+TEST_F(GameE2e, RemoteDoorSysCallThroughATerminalEmulator) {
+  HW_SKIP_WITHOUT_TMUX();
+  Installation game;
+  // LF line ends: the door's rewrite shows as CR LF.
+  game.Dir().Write("DOOR.SYS", LfOnly(game.Read("DOOR.SYS")));
+  CallerTerminal caller;
+  TmuxSession console({.command = {kDoor, "zqtrivia.cfg"},
+                       .workDir = game.Path(),
+                       .env = {"HATCHWORK_COM1=" + caller.SlavePath()}});
+  ASSERT_TRUE(console.Started());
+
+  // The cursor-position answer made the door take the caller for ANSI.
+  ASSERT_TRUE(caller.WaitForReceived("Your choice please"));
+  EXPECT_EQ(caller.Received().substr(0, 4), "\x1b[6n");
+  EXPECT_NE(caller.Row(9).find("This Door game requires Ansi Graphics"), std::string::npos)
+      << caller.Screen();
+  caller.Type("Y\r");
+  ASSERT_TRUE(caller.WaitForText(23, "Press (ENTER) to Continue"));
+  caller.Type("\r");
+  ASSERT_TRUE(caller.WaitForText(4, "Welcome To Gloam-Strider Trivia"));
+  ASSERT_TRUE(console.WaitForText(24, "SAMMY SAMPLER"));
+
+  // Two questions: the first answered right, the second wrong.
+  caller.Type("1\r");
+  for (size_t i = 0; i < 2; ++i) {
+    const Question& q = questions_[i];
+    ASSERT_TRUE(caller.WaitForText(4, q.text));
+    ASSERT_TRUE(caller.WaitForText(21, "YOUR ANSWER =====>"));
+    EXPECT_EQ(caller.Text(8, 6, 2), "A.");
+    EXPECT_EQ(caller.Text(8, 9, static_cast<int>(q.answers[0].size())), q.answers[0]);
+    caller.Type((i == 0 ? q.right : WrongAnswer(q)) + "\r");
+    ASSERT_TRUE(caller.WaitForText(19, i == 0 ? "CORRECT" : "WRONG"));
+    EXPECT_TRUE(caller.CellAt(19, 51).blink);
+  }
+  ASSERT_TRUE(caller.WaitForText(4, questions_[2].text));
+  ASSERT_TRUE(caller.WaitForText(21, "YOUR ANSWER =====>"));
+  EXPECT_EQ(Trimmed(caller.Text(19, 17, 9)), "10");
+
+  // E, and no list.
+  caller.Type("E\r");
+  ASSERT_TRUE(caller.WaitForText(11, "Would you like to see the Top Ten List?"));
+  caller.Type("N");
+  EXPECT_EQ(console.WaitForExit(), 0);
+  ASSERT_TRUE(caller.WaitForReceived("reloads."));
+
+  const std::vector<std::string> doorSys = Lines(game.Read("DOOR.SYS"));
+  EXPECT_NE(game.Read("DOOR.SYS").find("\r\n"), std::string::npos) << "not written back";
+  ASSERT_GE(doorSys.size(), 19u);
+  EXPECT_TRUE(doorSys[18] == "60" || doorSys[18] == "59") << doorSys[18];
+  const std::string players = game.Read("PLAYERS.DAT");
+  ASSERT_EQ(players.size(), 64u);
+  EXPECT_EQ(Trimmed(players.substr(0, 30)), "SAMMY SAMPLER");
+  EXPECT_EQ(Trimmed(players.substr(30, 3)), "3");
+  EXPECT_EQ(Trimmed(players.substr(45, 9)), "10");
+}
+
+// A door run headless (standard input and output not a terminal), the caller on
+// its own pty; its output goes to a log for failure messages.
+class HeadlessDoor {
+ public:
+  HeadlessDoor(const std::string& workDir, const std::string& config, const std::string& line,
+               const std::string& log) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_RDONLY);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    close_range(3, ~0U, 0);
+    setenv("HATCHWORK_COM1", line.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    execl(kDoor.c_str(), kDoor.c_str(), config.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ~HeadlessDoor() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::optional<int> WaitForExit() {
+    PollUntil([&] {
+      int st = 0;
+      if (pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return false;
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      return true;
+    });
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+std::string DoorSysFor(const std::string& name) {
+  std::ifstream in(kSample + "/DOOR.SYS");
+  std::string text;
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    text += (++n == 10 ? name : line) + "\r\n";
+  }
+  return text;
+}
+
+struct Caller {
+  std::string name;
+  std::string node;  // the folder of its drop file and configuration
+  int rounds;        // right answers, each saved with Q
+};
+
+// Plays `rounds` questions right, each followed by Q and 1 again, then E.
+testing::AssertionResult PlaySaving(CallerTerminal& caller, const std::vector<Question>& qs,
+                                    int rounds) {
+  if (auto r = caller.WaitForReceived("Your choice please"); !r) return r;
+  caller.Type("Y\r");
+  if (auto r = caller.WaitForText(23, "Press (ENTER) to Continue"); !r) return r;
+  caller.Type("\r");
+  for (int i = 0; i < rounds; ++i) {
+    if (auto r = caller.WaitForText(4, "Welcome To Gloam-Strider Trivia"); !r) return r;
+    caller.Type("1\r");
+    const Question& q = qs[static_cast<size_t>(i)];
+    if (auto r = caller.WaitForText(4, q.text); !r) return r;
+    if (auto r = caller.WaitForText(21, "YOUR ANSWER =====>"); !r) return r;
+    caller.Type(q.right + "\r");
+    if (auto r = caller.WaitForText(4, qs[static_cast<size_t>(i + 1)].text); !r) return r;
+    if (auto r = caller.WaitForText(21, "YOUR ANSWER =====>"); !r) return r;
+    caller.Type("Q\r");
+  }
+  if (auto r = caller.WaitForText(4, "Welcome To Gloam-Strider Trivia"); !r) return r;
+  caller.Type("E\r");
+  if (auto r = caller.WaitForText(11, "Would you like to see the Top Ten List?"); !r) return r;
+  caller.Type("N");
+  return testing::AssertionSuccess();
+}
+
+TEST_F(GameE2e, TwoCallsAtOnceKeepBothPlayers) {
+  Installation game;
+  const std::vector<Caller> callers = {{"ALICE AHEAD", "node1", 3}, {"BOB BEHIND", "node2", 2}};
+  std::vector<std::unique_ptr<CallerTerminal>> lines;
+  std::vector<std::unique_ptr<HeadlessDoor>> doors;
+  for (const Caller& c : callers) {
+    fs::create_directory(game.Dir().File(c.node));
+    const std::string dropFile = game.Dir().File(c.node + "/DOOR.SYS");
+    game.Dir().Write(c.node + "/DOOR.SYS", DoorSysFor(c.name));
+    game.Dir().Write(c.node + ".cfg", dropFile + "\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+    lines.push_back(std::make_unique<CallerTerminal>());
+    doors.push_back(std::make_unique<HeadlessDoor>(
+        game.Path(), c.node + ".cfg", lines.back()->SlavePath(), game.Dir().File(c.node + ".log")));
+  }
+  // Both play at once: each on its own thread, the saves interleaving.
+  std::vector<testing::AssertionResult> played(callers.size(), testing::AssertionSuccess());
+  std::vector<std::thread> players;
+  for (size_t i = 0; i < callers.size(); ++i) {
+    players.emplace_back(
+        [&, i] { played[i] = PlaySaving(*lines[i], questions_, callers[i].rounds); });
+  }
+  for (auto& t : players) t.join();
+  for (size_t i = 0; i < callers.size(); ++i) {
+    SCOPED_TRACE(callers[i].name);
+    EXPECT_TRUE(played[i]) << game.Read(callers[i].node + ".log");
+    EXPECT_EQ(doors[i]->WaitForExit(), 0);
+  }
+
+  const std::string players_ = game.Read("PLAYERS.DAT");
+  ASSERT_EQ(players_.size(), 128u);
+  for (const Caller& c : callers) {
+    SCOPED_TRACE(c.name);
+    bool found = false;
+    for (size_t at = 0; at < players_.size(); at += 64) {
+      if (Trimmed(players_.substr(at, 30)) != c.name) continue;
+      found = true;
+      EXPECT_EQ(Trimmed(players_.substr(at + 30, 3)), std::to_string(c.rounds + 1));
+      EXPECT_EQ(Trimmed(players_.substr(at + 45, 9)), std::to_string(10 * c.rounds));
+    }
+    EXPECT_TRUE(found) << players_;
+  }
+  const std::vector<std::string> data = Lines(game.Read("ZQKWZ1.BUL"));
+  ASSERT_GE(data.size(), 3u);
+  EXPECT_EQ(data[1], " 30 ,Alice Ahead");
+  EXPECT_EQ(data[2], " 20 ,Bob Behind");
+}
+
+}  // namespace
+}  // namespace hwtest
