@@ -4,28 +4,26 @@
 // caller hangs up, the drop file must be written back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/clock.hpp"
 #include "platform/little_endian.hpp"
+#include "support/caller_terminal.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
+#include "support/tmux_session.hpp"
 
 namespace {
 
+using hwtest::CallerTerminal;
+using hwtest::PollUntil;
 using hwtest::TempDir;
-
-constexpr int kWaitStepMs = 100;
-constexpr int kDeadlineMs = 30000;  // generous: a loaded CI host, not a timing check
+using hwtest::TmuxOptions;
+using hwtest::TmuxSession;
 
 std::string Fixture(const std::string& name) {
   const std::string path = std::string(ZQ_SOURCE_DIR) + "/tests/dropfiles/fixtures/" + name;
@@ -48,63 +46,10 @@ std::string WithLfEnds(std::string bytes) {
   return out;
 }
 
-// Runs a program to its end. With `output`, its standard output is returned;
-// without, it goes to /dev/null (the tmux server a new session starts keeps the
-// descriptors it was given, so a pipe would never reach its end).
-std::string Run(const std::vector<std::string>& argv, int* status = nullptr, bool output = false) {
-  int out[2] = {-1, -1};
-  if (output && pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (output) {
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  std::string text;
-  if (output) {
-    close(out[1]);
-    char buf[4096];
-    for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
-    close(out[0]);
-  }
-  int st = -1;
-  if (rc == 0) waitpid(pid, &st, 0);
-  if (status) *status = st;
-  return text;
-}
-
-bool HaveTmux() {
-  int status = -1;
-  Run({"tmux", "-V"}, &status);
-  return status == 0;
-}
-
-// One call: the installation folder, the caller's pty, the tmux server.
+// One call: the installation folder, the caller's terminal, the sysop's console.
 class Call {
  public:
-  Call() : dir_(false), socket_(dir_.File("tmux.sock")) {
-    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    // Only this process may hold the caller's side, or closing it hangs up nothing.
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    slaveName_ = ttyname(slave_);
-  }
-  ~Call() {
-    Run({"tmux", "-S", socket_, "kill-server"});
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
+  Call() : dir_(false) {}
   const TempDir& Dir() const { return dir_; }
 
   // The door configuration naming dropFile, SYSOP.CFG, and extra lines for
@@ -117,60 +62,29 @@ class Call {
   }
 
   void Start(int port) {
-    const std::string cmd = "env LANG=C.UTF-8 HATCHWORK_COM" + std::to_string(port) + "=" +
-                            slaveName_ + " " + ZQ_BINARY_DIR + "/zqtrivia " + dir_.File("ZQ.CFG");
-    int status = -1;
-    Run({"tmux", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
-         "-c", dir_.Path(), cmd},
-        &status);
-    ASSERT_EQ(status, 0) << "tmux did not start";
+    console_ = std::make_unique<TmuxSession>(
+        TmuxOptions{.command = {std::string(ZQ_BINARY_DIR) + "/zqtrivia", dir_.File("ZQ.CFG")},
+                    .workDir = dir_.Path(),
+                    .env = {"HATCHWORK_COM" + std::to_string(port) + "=" + caller_.SlavePath()}});
+    ASSERT_TRUE(console_->Started()) << "tmux did not start";
     // The door holds its own descriptor of the line from here on.
-    close(slave_);
-    slave_ = -1;
+    caller_.CloseSlave();
   }
 
-  std::string Pane() { return Run({"tmux", "-S", socket_, "capture-pane", "-p"}, nullptr, true); }
-  std::string Row(int row) {
-    const std::string pane = Pane();
-    size_t start = 0;
-    for (int r = 1; r < row && start != std::string::npos; ++r) {
-      start = pane.find('\n', start);
-      if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return {};
-    return pane.substr(start, pane.find('\n', start) - start);
-  }
+  std::string Pane() { return console_->Capture(); }
+  std::string Row(int row) { return console_->Row(row); }
 
-  // Polls (without spinning) until done() or the deadline; drains what the door
-  // sends the caller meanwhile, so its writes never block.
-  bool WaitFor(const std::function<bool()>& done) {
-    hw::RealClock clock;
-    for (int waited = 0; waited < kDeadlineMs; waited += kWaitStepMs) {
-      if (done()) return true;
-      pollfd fd{master_, POLLIN, 0};
-      if (clock.Wait({&fd, master_ >= 0 ? 1u : 0u}, kWaitStepMs) > 0 && (fd.revents & POLLIN)) {
-        char buf[4096];
-        [[maybe_unused]] ssize_t n = read(master_, buf, sizeof buf);
-      }
-    }
-    return done();
-  }
+  // Polls (without spinning) until done() or the deadline; the caller's
+  // terminal drains what the door sends meanwhile, so its writes never block.
+  bool WaitFor(const std::function<bool()>& done) { return PollUntil(done); }
 
-  void HangUp() {
-    close(master_);
-    master_ = -1;
-  }
-  bool Running() {
-    int status = -1;
-    Run({"tmux", "-S", socket_, "has-session"}, &status);
-    return status == 0;
-  }
+  void HangUp() { caller_.HangUp(); }
+  bool Running() { return !console_->ExitCode().has_value(); }
 
  private:
   TempDir dir_;
-  std::string socket_;
-  int master_ = -1, slave_ = -1;
-  std::string slaveName_;
+  CallerTerminal caller_;
+  std::unique_ptr<TmuxSession> console_;
 };
 
 // A PCBoard node: PCBOARD.SYS for a caller on COM2 with 45 minutes, PCBOARD.DAT
@@ -292,7 +206,7 @@ std::vector<Kind> Kinds() {
 class DropFileCall : public testing::TestWithParam<Kind> {};
 
 TEST_P(DropFileCall, CallerOnTheStatusLineAndTheFileWrittenBackAtHangUp) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  HW_SKIP_WITHOUT_TMUX();
   const std::string binary = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
   ASSERT_EQ(access(binary.c_str(), X_OK), 0) << "build the program first: " << binary;
   const Kind& kind = GetParam();
