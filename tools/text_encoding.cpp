@@ -101,4 +101,10 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string Cp437GlyphsToUtf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) AppendUtf8(out, hw::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
+
 }  // namespace zqtool

@@ -13,5 +13,7 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& reaso
 // UTF-8 of CP437 bytes, for printing file contents on the sysop's terminal.
 // Control bytes are shown as "^X" so that a damaged field cannot move the cursor.
 std::string Cp437ToUtf8(std::string_view cp437);
+// UTF-8 of CP437 bytes as the PC screen shows them, control bytes as their glyphs.
+std::string Cp437GlyphsToUtf8(std::string_view cp437);
 
 }  // namespace zqtool

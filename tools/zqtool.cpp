@@ -1,6 +1,7 @@
 // zqtool: the sysop's tool for the trivia door's files. Compiles the readable
 // question source into ZQ.DAT, checks a ZQ.DAT for what the game would get wrong,
-// and lists PLAYERS.DAT.
+// lists PLAYERS.DAT, and dumps a drop file or a screen file the way the door sees
+// them, for bug reports.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "door/error_report.hpp"
+#include "drop_dump.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
 #include "platform/dos_path.hpp"
@@ -16,6 +18,7 @@
 #include "player_list.hpp"
 #include "question_check.hpp"
 #include "question_source.hpp"
+#include "screen_dump.hpp"
 #include "text_encoding.hpp"
 
 namespace {
@@ -30,6 +33,9 @@ Commands:
   compile SOURCE ZQ.DAT   compile the question source into the question file
   check ZQ.DAT            report what the game would do wrong with a question file
   players PLAYERS.DAT     list the players: question number, score, last date
+  dropdump FILE           read a drop file as the door does and print the session
+  screendump FILE [--attrs]
+                          show a screen file as the local console shows it
   --help                  show this text
 
 Question source (UTF-8 text, stored in code page 437):
@@ -48,7 +54,22 @@ Question source (UTF-8 text, stored in code page 437):
   Any error is reported with its line number, and then nothing is written; the
   question file is replaced only when the whole source is correct.
 
-Exit status: 0 success, 1 compile errors or faults found, 2 usage or file errors.
+dropdump FILE:
+  FILE is a drop file (DOOR.SYS, PCBOARD.SYS, DORINFO1.DEF, ...) or a door
+  configuration file whose name ends in .CFG; its line 1 names the drop file, taken
+  as it stands (no %PCBDRIVE% or other variable is replaced). Every session field
+  the reader set is printed as "name = value", texts in quotes; the password is
+  shown only as (set) or (empty). When the door could not read the file, its
+  message, error number and line tag are printed instead.
+
+screendump FILE [--attrs]:
+  The file's bytes go through the door's ANSI console on a blank 80 x 25 screen;
+  the 25 rows are printed as text, trailing blanks cut. With --attrs, an empty line
+  and the same 25 rows follow as one hex pair per cell: the attribute, background
+  (plus 8 for blink) in the first digit, foreground in the second.
+
+Exit status: 0 success, 1 compile errors, faults found, or a drop file the door
+could not read, 2 usage or file errors.
 )";
 
 int Usage(const std::string& problem) {
@@ -153,6 +174,11 @@ int Players(const std::string& path) {
   return kExitOk;
 }
 
+int ScreenDump(const std::vector<std::string>& args) {
+  std::cout << zqtool::DumpScreen(hw::ReadWholeFile(args[1]), args.size() == 3);
+  return kExitOk;
+}
+
 int Run(const std::vector<std::string>& args) {
   if (args.empty()) return Usage("no command given");
   const std::string& command = args[0];
@@ -176,6 +202,17 @@ int Run(const std::vector<std::string>& args) {
       if (args.size() != 2) return Usage("players needs PLAYERS.DAT");
       fileInUse = &args[1];
       return Players(args[1]);
+    }
+    if (command == "dropdump") {
+      if (args.size() != 2) return Usage("dropdump needs a drop file or a door configuration file");
+      return zqtool::DumpDropFile(args[1], std::cout, std::cerr);
+    }
+    if (command == "screendump") {
+      if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "--attrs")) {
+        return Usage("screendump needs FILE and takes only --attrs after it");
+      }
+      fileInUse = &args[1];
+      return ScreenDump(args);
     }
   } catch (const hw::RuntimeError& e) {
     return FileProblem(*fileInUse, e);

@@ -1,0 +1,83 @@
+#include "drop_dump.hpp"
+
+#include "door/error_report.hpp"
+#include "dropfiles/drop_files.hpp"
+#include "platform/errors.hpp"
+#include "platform/files.hpp"
+#include "platform/numbers.hpp"
+#include "session_fields.hpp"
+#include "text_encoding.hpp"
+
+namespace zqtool {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUnread = 1;
+// The door keeps six lines of its configuration file and needs the first four.
+constexpr size_t kConfigLinesKept = 6;
+constexpr size_t kConfigLinesRead = 4;
+
+bool IsConfiguration(const std::string& path) {
+  const std::string upper = hw::Upper(path);
+  return upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".CFG") == 0;
+}
+
+// The door upper-cases line 1 and trims it; the name is then found whatever its case.
+void TakeConfiguration(const std::string& path, hw::DoorSession& s, hw::DropContext& ctx) {
+  ctx.configLines = hw::ReadTextLines(path, kConfigLinesKept);
+  if (ctx.configLines.size() < kConfigLinesRead) {
+    throw hw::RuntimeError(hw::kErrInputPastEnd, 0, "fewer than 4 lines in " + path);
+  }
+  s.dropFilePath = hw::Trim(hw::Upper(ctx.configLines[0]));
+}
+
+// Runs the door's reader table; the door's own outcomes become a message on err.
+bool ReadAsTheDoorDoes(hw::DoorSession& s, const hw::DropContext& ctx, const std::string& shown,
+                       std::ostream& err) {
+  const std::string name = "zqtool: " + shown + ": ";
+  try {
+    if (hw::ReadDropFile(s, ctx)) return true;
+    err << name << "not a drop file the door knows (USERS.SYS, PCBOARD.SYS, DOOR.SYS, "
+        << "CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS)\n";
+  } catch (const hw::MissingDropFile& missing) {
+    err << name << "no such file: the door shows \"Error reading System File!!\" and reports "
+        << hw::ErrorMessage(hw::kErrFileNotFound) << ", error " << hw::kErrFileNotFound
+        << ", line tag " << missing.lineTag << "\n";
+  } catch (const hw::ShortPcboardSys&) {
+    err << name << "shorter than one record: the door shows \"Error reading PCBOARD.SYS\"\n";
+  } catch (const hw::DoorExit& exit) {
+    err << name << "the door ends the call quietly while reading it (exit status " << exit.exitCode
+        << ")\n";
+  }
+  return false;
+}
+
+}  // namespace
+
+int DumpDropFile(const std::string& path, std::ostream& out, std::ostream& err) {
+  if (!hw::FileLength(path)) {
+    err << "zqtool: " << path << ": no such file\n";
+    return kExitUnread;
+  }
+  hw::DoorSession s;
+  hw::DropContext ctx{.now = hw::RealClock().Now(), .configLines = {}};
+  // The file being read, as the messages name it: the argument, then the drop file.
+  std::string shown = path;
+  try {
+    if (IsConfiguration(path)) {
+      TakeConfiguration(path, s, ctx);
+      shown = Cp437ToUtf8(s.dropFilePath);
+    } else {
+      s.dropFilePath = path;
+    }
+    if (!ReadAsTheDoorDoes(s, ctx, shown, err)) return kExitUnread;
+  } catch (const hw::RuntimeError& e) {
+    err << "zqtool: " << shown << ": " << hw::ErrorMessage(e.number) << ", error " << e.number
+        << ", line tag " << e.lineTag << " (" << e.what() << ")\n";
+    return kExitUnread;
+  }
+  for (const FieldLine& f : ChangedSessionFields(s)) out << f.name << " = " << f.value << "\n";
+  return kExitOk;
+}
+
+}  // namespace zqtool
