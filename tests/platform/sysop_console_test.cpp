@@ -1,61 +1,15 @@
 // The ncurses sysop console seen from outside: the probe program runs in a
 // private tmux server, keys go in with send-keys and the screen comes back
 // through capture-pane.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "support/tmux_session.hpp"
 
 namespace {
-
-// Runs a program (no shell) and returns its standard output; status -1 when it
-// cannot be started. With discardOutput the output goes to /dev/null instead: a
-// command that starts the tmux server must not hand it our pipe, or reading it
-// would wait for the server to end.
-std::string RunProgram(const std::vector<std::string>& args, int* status = nullptr,
-                       bool discardOutput = false) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (discardOutput) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  }
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while (rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, n);
-  close(out[0]);
-  int st = -1;
-  if (rc == 0) waitpid(pid, &st, 0);
-  if (status) *status = rc == 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return text;
-}
-
-bool TmuxInstalled() {
-  int status = -1;
-  RunProgram({"tmux", "-V"}, &status);
-  return status == 0;
-}
 
 // One private tmux server (its own socket) with one window running the probe.
 class ProbeSession {
@@ -63,26 +17,11 @@ class ProbeSession {
   // options: for the probe; after: shell commands run in the pane once the
   // probe has ended.
   ProbeSession(int cols, int rows, const std::string& after = "", const std::string& options = "")
-      : socket_("hwconsole-" + std::to_string(getpid()) + "-" + std::to_string(++counter_)) {
-    std::string command = "'" CONSOLE_PROBE_PATH "' " + options;
-    if (!after.empty()) command += "; " + after;
-    Start({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(cols), "-y",
-           std::to_string(rows), "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", command});
-  }
-  ~ProbeSession() { Start({"kill-server"}); }
+      : session_(Options(cols, rows, after, options)) {}
 
-  std::string Tmux(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"tmux", "-u", "-L", socket_});
-    return RunProgram(args);
-  }
-  void Start(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"tmux", "-u", "-L", socket_});
-    RunProgram(args, nullptr, true);
-  }
-  std::string Capture(bool withColours = false) const {
-    return withColours ? Tmux({"capture-pane", "-p", "-e"}) : Tmux({"capture-pane", "-p"});
-  }
-  std::vector<std::string> Lines() const {
+  std::string Tmux(std::vector<std::string> args) { return session_.Tmux(std::move(args)); }
+  std::string Capture(bool withColours = false) { return session_.Capture(withColours); }
+  std::vector<std::string> Lines() {
     std::vector<std::string> lines;
     std::string text = Capture();
     size_t start = 0, end;
@@ -92,27 +31,28 @@ class ProbeSession {
     }
     return lines;
   }
-  // Waits (a few seconds at most) until the pane shows text, or no longer does.
-  bool Shows(const std::string& text, bool shown = true) const {
-    for (int i = 0; i < 200; ++i) {
-      if ((Capture().find(text) != std::string::npos) == shown) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  bool Hides(const std::string& text) const { return Shows(text, false); }
-  void SendKey(const std::string& key) const { Tmux({"send-keys", key}); }
+  // Waits until the pane shows text, or no longer does.
+  testing::AssertionResult Shows(const std::string& text) { return session_.WaitForText(text); }
+  testing::AssertionResult Hides(const std::string& text) { return session_.WaitForTextGone(text); }
+  void SendKey(const std::string& key) { session_.SendKeys({key}); }
 
  private:
-  static inline int counter_ = 0;
-  std::string socket_;
+  static hwtest::TmuxOptions Options(int cols, int rows, const std::string& after,
+                                     const std::string& options) {
+    hwtest::TmuxOptions o{.command = {CONSOLE_PROBE_PATH},
+                          .env = {"LC_ALL=C.UTF-8"},
+                          .cols = cols,
+                          .rows = rows,
+                          .afterwards = after};
+    if (!options.empty()) o.command.push_back(options);
+    return o;
+  }
+  hwtest::TmuxSession session_;
 };
 
 class SysopConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
-  }
+  void SetUp() override { HW_SKIP_WITHOUT_TMUX(); }
 };
 
 TEST_F(SysopConsoleTest, DrawsTheCellsWithCp437AsUnicode) {

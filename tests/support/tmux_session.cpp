@@ -165,15 +165,16 @@ TmuxSession::~TmuxSession() {
 
 std::vector<std::string> TmuxSession::Client() const { return {"tmux", "-u", "-S", socket_}; }
 
-// "'prog' 'arg' ...; echo $? > tmp && mv tmp file; afterwards": the status file
-// appears whole, once the program has ended.
+// "'prog' 'arg' ...; status=$?; echo $status > tmp && mv tmp file; afterwards":
+// the status file appears whole, once the program has ended.
 std::string TmuxSession::PaneScript(const TmuxOptions& options) const {
   std::string script;
   for (const auto& word : options.command) script += ShellQuote(word) + " ";
   const std::string partial = exitFile_ + ".part";
-  script += "; echo $? > " + ShellQuote(partial) + " && mv " + ShellQuote(partial) + " " +
-            ShellQuote(exitFile_);
-  if (!options.afterwards.empty()) script += "; " + options.afterwards;
+  script += "; status=$?; echo $status > " + ShellQuote(partial) + " && mv " + ShellQuote(partial) +
+            " " + ShellQuote(exitFile_);
+  // What runs afterwards still sees the program's status as $?.
+  if (!options.afterwards.empty()) script += "; (exit $status); " + options.afterwards;
   return script;
 }
 
