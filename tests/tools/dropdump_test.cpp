@@ -1,0 +1,123 @@
+// zqtool dropdump: the session a drop file gives the door, field by field, and the
+// door's own message when it cannot read one.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "run_tool.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using tooltest::RunTool;
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append("\r\n");
+  return text;
+}
+
+// The 32-line DOOR.SYS: a caller on COM2 with 30 minutes left, a CP437 name.
+std::string DoorSys(std::string_view password) {
+  return Lines({"COM2:",  // 1: the port
+                "19200",
+                "8",
+                "1",
+                "19200",
+                "Y",
+                "N",
+                "Y",
+                "Y",
+                "Jos\x90 Ni\xA5o",  // 10: the name
+                "Montr\x82"
+                "al",
+                "555-0110",
+                "555-0111",
+                password,  // 14
+                "20",
+                "7",
+                "11/02/93",
+                "1800",
+                "30",  // 19: minutes left
+                "GR",
+                "23",
+                "N",
+                "1",
+                "1",
+                "01/01/99",
+                "3",
+                "X",
+                "0",
+                "0",
+                "0",
+                "0",
+                "01/01/70"});
+}
+
+bool HasLine(const std::string& out, const std::string& line) {
+  return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST(DropDump, PrintsTheFieldsTheReaderSetWithThePasswordHidden) {
+  hwtest::TempDir d;
+  d.Write("DOOR.SYS", DoorSys("HUSH123"));
+  const auto run = RunTool({"dropdump", "DOOR.SYS"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  for (const char* line : {"dropFileKind = 3", "userName = \"Jos\u00c9 Ni\u00d1o\"",
+                           "city = \"Montr\u00e9al\"", "minutesLeft = 30", "comPort = 2",
+                           "comPortText = \"COM2:\"", "ansiEnabled = true", "password = (set)"}) {
+    EXPECT_TRUE(HasLine(run.out, line)) << line << "\n" << run.out;
+  }
+  EXPECT_EQ(run.out.find("HUSH123"), std::string::npos);
+  // Fields the reader leaves alone are not listed.
+  EXPECT_EQ(run.out.find("aliasName"), std::string::npos);
+  EXPECT_EQ(run.out.find("cursorRow"), std::string::npos);
+
+  d.Write("DOOR.SYS", DoorSys(""));
+  EXPECT_TRUE(HasLine(RunTool({"dropdump", "DOOR.SYS"}).out, "password = (empty)"));
+}
+
+// The configuration's line 1 is trimmed and upper-cased as the door does, and the
+// file is then found whatever its case: the same session as the file named directly.
+TEST(DropDump, ConfigurationFileNamesTheDropFile) {
+  hwtest::TempDir d;
+  d.Write("door.sys", DoorSys("HUSH123"));
+  d.Write("node1.cfg", Lines({"  door.sys ", "The Board", "Pat", "Sysop"}));
+  const auto viaConfig = RunTool({"dropdump", "node1.cfg"});
+  ASSERT_EQ(viaConfig.exitCode, 0) << viaConfig.err;
+  EXPECT_TRUE(HasLine(viaConfig.out, "dropFilePath = \"DOOR.SYS\"")) << viaConfig.out;
+  EXPECT_EQ(viaConfig.out, RunTool({"dropdump", "DOOR.SYS"}).out);
+}
+
+TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::string contents;
+    const char* argument;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no such argument", nullptr, "", "GONE.SYS", "GONE.SYS: no such file"},
+      {"configuration naming a missing drop file", "a.cfg",
+       Lines({"NODE9\\DOOR.SYS", "B", "F", "L"}), "a.cfg",
+       "Error reading System File!!\" and reports File not found, error 53, line tag 30"},
+      {"configuration of two lines", "a.cfg", Lines({"DOOR.SYS", "B"}), "a.cfg",
+       "a.cfg: Input Past End, error 62"},
+      {"port line too short", "DOOR.SYS", Lines({"CO"}), "DOOR.SYS",
+       "DOOR.SYS: Illegal Function Call, error 5, line tag 30"},
+      {"name of no known kind", "USER.TXT", "x\r\n", "USER.TXT", "not a drop file the door knows"},
+  };
+  for (const Case& c : cases) {
+    hwtest::TempDir d;
+    if (c.file) d.Write(c.file, c.contents);
+    const auto run = RunTool({"dropdump", c.argument});
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(run.out, "") << c.what;
+  }
+}
+
+}  // namespace
