@@ -25,6 +25,7 @@ struct Field {
 #define ZQ_FIELD(member, ...) \
   Field { #member, &Session::member __VA_OPT__(, ) __VA_ARGS__ }
 
+// Every member of the session, in its order; a member added there belongs here too.
 const Field kFields[] = {
     ZQ_FIELD(dropFilePath),
     ZQ_FIELD(bbsName),

@@ -57,10 +57,12 @@ Question source (UTF-8 text, stored in code page 437):
 dropdump FILE:
   FILE is a drop file (DOOR.SYS, PCBOARD.SYS, DORINFO1.DEF, ...) or a door
   configuration file whose name ends in .CFG; its line 1 names the drop file, taken
-  as it stands (no %PCBDRIVE% or other variable is replaced). Every session field
-  the reader set is printed as "name = value", texts in quotes; the password is
-  shown only as (set) or (empty). When the door could not read the file, its
-  message, error number and line tag are printed instead.
+  as it stands (no %PCBDRIVE% or other variable is replaced; a relative path is
+  taken from the current folder, as the door takes it from its own). Every session
+  field the reader set is printed as "name = value", texts in quotes; fields that
+  keep a fresh session's value (mostly empty, 0 or false) are not listed. The
+  password is shown only as (set) or (empty). When the door could not read the
+  file, its message, error number and line tag are printed instead.
 
 screendump FILE [--attrs]:
   The file's bytes go through the door's ANSI console on a blank 80 x 25 screen;
