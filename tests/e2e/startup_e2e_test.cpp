@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,16 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "support/pty_pair.hpp"
+#include "support/caller_terminal.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
-#include "support/vterm_screen.hpp"
 
 namespace hwtest {
 namespace {
 
 const std::string kBinary = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
-constexpr auto kPatience = std::chrono::seconds(30);
 
 using SysopConsole = TmuxSession;
 
@@ -92,26 +89,17 @@ TEST_F(StartupE2e, MissingDropFileIsLoggedInHatchwErr) {
 }
 
 TEST_F(StartupE2e, DoorSysCallerGetsTheAnsiTestAndTheSysopSeesTheStatusLine) {
-  PtyPair line;
+  // The caller's terminal: everything received goes through libvterm, which
+  // answers the cursor-position request.
+  CallerTerminal caller;
   WriteDoorSysInstallation(dir_);
   SysopConsole console({.command = {kBinary, "DOOR.CFG"},
                         .workDir = dir_.Path(),
-                        .env = {"HATCHWORK_COM1=" + line.SlavePath()}});
+                        .env = {"HATCHWORK_COM1=" + caller.SlavePath()}});
   ASSERT_TRUE(console.Started());
 
-  // The caller's terminal: everything received goes through libvterm, which
-  // answers the cursor-position request.
-  VtermScreen caller;
-  std::string received;
-  const auto until = std::chrono::steady_clock::now() + kPatience;
-  while (received.find("Ansi Graphics") == std::string::npos &&
-         std::chrono::steady_clock::now() < until) {
-    const std::string got = ReadUpTo(line.Master(), 4096, 100);
-    received += got;
-    caller.Feed(got);
-    const std::string answers = caller.TakeAnswers();
-    if (!answers.empty()) WriteAll(line.Master(), answers);
-  }
+  caller.WaitForReceived("Ansi Graphics");
+  const std::string received = caller.Received();
   EXPECT_EQ(received.substr(0, 4), "\x1b[6n");
   EXPECT_NE(caller.Row(9).find("This Door game requires Ansi Graphics"), std::string::npos)
       << received;
@@ -124,7 +112,7 @@ TEST_F(StartupE2e, DoorSysCallerGetsTheAnsiTestAndTheSysopSeesTheStatusLine) {
   EXPECT_NE(rows[24].find("Times On="), std::string::npos) << rows[24];
 
   // The caller hangs up: the door writes DOOR.SYS back and ends with 0.
-  line.CloseMaster();
+  caller.HangUp();
   EXPECT_EQ(console.WaitForExit(), 0);
   EXPECT_NE(dir_.Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
 }
