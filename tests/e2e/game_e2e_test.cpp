@@ -22,6 +22,7 @@
 #include "support/caller_terminal.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
+#include "support/vterm_screen.hpp"
 
 namespace hwtest {
 namespace {
@@ -78,6 +79,11 @@ std::vector<Question> SampleQuestions() {
 }
 
 std::string WrongAnswer(const Question& q) { return q.right == "A" ? "B" : "A"; }
+
+std::string RightAligned(int number, size_t width) {
+  const std::string text = std::to_string(number);
+  return std::string(width - text.size(), ' ') + text;
+}
 
 std::string Today() { return hw::DateText(hw::RealClock().Now()); }
 
@@ -271,12 +277,24 @@ TEST_F(GameE2e, LocalPlayFromTheSampleInstallation) {
     EXPECT_EQ(line[12], '.');
     EXPECT_EQ(Trimmed(line.substr(0, 12)), std::to_string(place));
     EXPECT_EQ(Trimmed(line.substr(13, 43)), place == 1 ? "Sysop" : "NO NAME");
-    EXPECT_EQ(line.substr(56, 10),
-              place == 1 ? "        " + std::to_string(before + 10) : std::string(9, ' ') + "0");
+    EXPECT_EQ(line.substr(56, 10), RightAligned(place == 1 ? before + 10 : 0, 10));
   }
+  // The ANSI bulletin as a caller's terminal draws it: its dots in column 14,
+  // its scores in columns 61 to 70, the leader in red, the others in cyan.
   const std::string ansiText = game.Read("ZQKWZ1G.BLT");
-  EXPECT_NE(ansiText.find("\x1b["), std::string::npos);
-  EXPECT_NE(ansiText.find(" 1. Sysop"), std::string::npos);
+  VtermScreen drawn(24, 80);
+  drawn.Feed(ansiText);
+  EXPECT_NE(drawn.Row(1).find("ZQ TRIVIA  Top Ten Scores"), std::string::npos);
+  EXPECT_EQ(Trimmed(drawn.Row(3)).size(), 79u * std::string("═").size());
+  for (int place = 1; place <= 10; ++place) {
+    const int row = 3 + place;
+    SCOPED_TRACE(drawn.Row(row));
+    EXPECT_EQ(drawn.Text(row, 14, 1), ".");
+    EXPECT_EQ(Trimmed(drawn.Text(row, 11, 3)), std::to_string(place));
+    EXPECT_EQ(Trimmed(drawn.Text(row, 15, 46)), place == 1 ? "Sysop" : "NO NAME");
+    EXPECT_EQ(drawn.Text(row, 61, 10), RightAligned(place == 1 ? before + 10 : 0, 10));
+    EXPECT_EQ(drawn.CellAt(row, 14).pcFg, place == 1 ? 12 : 11);
+  }
 
   // The copies SYSOP.CFG names: line 1 the ANSI bulletin, line 2 the plain one.
   EXPECT_EQ(game.Read("bulletins/ZQTOPG.ANS"), ansiText);
