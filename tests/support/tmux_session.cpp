@@ -120,35 +120,21 @@ std::string RunProgram(const std::vector<std::string>& argv, int* status) {
 TmuxSession::TmuxSession(TmuxOptions options)
     : socket_(own_.File("tmux.sock")), exitFile_(own_.File("exit-status")), rows_(options.rows) {
   std::vector<std::string> argv = Client();
-  argv.insert(argv.end(), {"-f",
-                           "/dev/null",
-                           "start-server",
-                           ";",
-                           "set-option",
-                           "-g",
-                           "remain-on-exit",
-                           "on",
-                           ";",
-                           "set-option",
-                           "-g",
-                           "default-terminal",
-                           "screen",
-                           ";",
-                           "set-option",
-                           "-g",
-                           "status",
-                           "off",
-                           ";",
-                           "new-session",
-                           "-d",
-                           "-s",
-                           kTarget,
-                           "-x",
-                           std::to_string(options.cols),
-                           "-y",
-                           std::to_string(options.rows),
-                           "-e",
-                           "LANG=C.UTF-8"});
+  argv.insert(argv.end(), {"-f", "/dev/null"});
+  // The server's options, then the session, in one call: the pane stays when the
+  // program ends, and the terminal type does not depend on the tmux version.
+  const std::vector<std::vector<std::string>> setup = {
+      {"start-server"},
+      {"set-option", "-g", "remain-on-exit", "on"},
+      {"set-option", "-g", "default-terminal", "screen"},
+      {"set-option", "-g", "status", "off"},
+  };
+  for (const auto& command : setup) {
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.push_back(";");
+  }
+  argv.insert(argv.end(), {"new-session", "-d", "-s", kTarget, "-x", std::to_string(options.cols),
+                           "-y", std::to_string(options.rows), "-e", "LANG=C.UTF-8"});
   if (!options.workDir.empty()) argv.insert(argv.end(), {"-c", options.workDir});
   for (const auto& e : options.env) argv.insert(argv.end(), {"-e", e});
   argv.insert(argv.end(), {"sh", "-c", PaneScript(options)});
