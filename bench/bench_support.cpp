@@ -60,6 +60,7 @@ std::unique_ptr<hw::Door> MakeDoor(hw::Clock& clock, DrainedPty* pty) {
   auto door = std::make_unique<hw::Door>(clock, hw::MakeHeadlessTerminal());
   door->session.ansiEnabled = true;
   door->session.ansiGraphics = true;
+  door->session.screenDisplay = true;  // mirrored on the sysop's screen, as in a call
   door->session.localMode = pty == nullptr;
   if (pty != nullptr) {
     door->serial.OpenWith(hw::MakeFdBackend(pty->Slave(), pty->Slave(), false, true));

@@ -46,7 +46,8 @@ class DrainedPty {
   std::thread thread_;
 };
 
-// A door with a headless local screen and the fake clock, its caller on ANSI.
+// A door with the fake clock, its caller on ANSI, its text mirrored on the
+// local cell screen (the sysop's terminal headless).
 // With pty the line is open on it; without, the door is local-only.
 std::unique_ptr<hw::Door> MakeDoor(hw::Clock& clock, DrainedPty* pty);
 
