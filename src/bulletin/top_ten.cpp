@@ -51,7 +51,23 @@ TopTenEntry ParseEntryLine(std::string_view line) {
   return {hw::TextToInt32(line.substr(0, comma)), std::string(line.substr(comma + 1))};
 }
 
-void MergeScore(TopTenTable& table, const std::string& userName, int32_t score) {
+namespace {
+
+// A name goes into a data-file line of its own: a line feed or carriage return
+// in it (binary drop-file name fields are only trimmed of blanks) would split
+// the line and shift every entry after it, so control bytes become blanks.
+std::string ListableName(const std::string& userName) {
+  std::string name = userName;
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  }
+  return name;
+}
+
+}  // namespace
+
+void MergeScore(TopTenTable& table, const std::string& rawName, int32_t score) {
+  const std::string userName = ListableName(rawName);
   const std::string caller = hw::Upper(userName);
   for (TopTenEntry& entry : table) {
     if (hw::Upper(entry.name) == caller) {

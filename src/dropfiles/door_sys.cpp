@@ -17,6 +17,9 @@ bool IsYes(const std::string& line) { return line == "Y"; }
 // mm/dd/yy as BBSes write it becomes mm-dd-yy; an empty line stays empty.
 std::string DashedDate(const std::string& line) {
   if (line.empty()) return {};
+  // Only a date of the mm/dd/yy shape is rebuilt; anything else is kept as the
+  // BBS wrote it, so a malformed line does not grow on every call.
+  if (line.size() < 8) return line;
   return Mid(line, 1, 2) + "-" + Mid(line, 4, 2) + "-" + Right(line, 2);
 }
 

@@ -29,8 +29,11 @@ struct Found {
   PlayerRecord record;
 };
 
+// The name is compared as the record stores it, cut to the field's width: a
+// caller whose name is longer than the field finds the record saved last time
+// instead of starting over with a new one at every round.
 std::optional<Found> FindPlayer(const hw::RecordFile& file, const std::string& userName) {
-  const std::string wanted = hw::Upper(hw::Trim(userName));
+  const std::string wanted = hw::Upper(hw::Trim(userName.substr(0, player_layout::kNameWidth)));
   const uint32_t count = file.Count();
   for (uint32_t n = 1; n <= count; ++n) {
     PlayerRecord p = DecodePlayer(file.Read(n));

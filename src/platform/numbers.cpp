@@ -69,7 +69,9 @@ int32_t TextToInt32(std::string_view text) { return ConvertLeading<int32_t>(text
 std::string PlainNumber(int64_t value) { return std::to_string(value); }
 
 std::string LeadingBlankNumber(int64_t value) {
-  return value >= 0 ? " " + PlainNumber(value) : PlainNumber(value);
+  std::string text = PlainNumber(value);
+  if (value >= 0) text.insert(text.begin(), ' ');
+  return text;
 }
 
 std::string NumberText(int64_t value) { return LeadingBlankNumber(value) + " "; }

@@ -5,8 +5,8 @@
 namespace hw {
 namespace {
 
-constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
-                  kSe = 240;
+// WILL (251) to DONT (254) all take one option byte.
+constexpr uint8_t kIac = 255, kDont = 254, kWill = 251, kSb = 250, kSe = 240;
 
 enum State : int {
   kData = 0,

@@ -103,6 +103,16 @@ TEST(TopTen, MergeAndSort) {
        "D",
        10,
        {{20, "A"}, {10, "B"}, {10, "C"}, {10, "D"}}},
+      {"line ends in a name become blanks, so its data-file line stays whole",
+       Table({{20, "A"}}),
+       "ann\nlee\r",
+       30,
+       {{30, "Ann Lee "}, {20, "A"}}},
+      {"the cleaned name is found again",
+       Table({{30, "Ann Lee "}, {20, "A"}}),
+       "ANN\nLEE\r",
+       10,
+       {{20, "A"}, {10, "Ann Lee "}}},
   };
   for (const Case& c : cases) {
     TopTenTable t = c.before;

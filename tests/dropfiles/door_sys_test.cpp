@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SlashDate", 17, "01/02/93",
                  [](const hw::DoorSession& s) { EXPECT_EQ(s.lastCallDate, "01-02-93"); },
                  "01-02-93"},
+        LineCase{"ShortDateKeptAsWritten", 17, "20",
+                 [](const hw::DoorSession& s) { EXPECT_EQ(s.lastCallDate, "20"); }, "20"},
         LineCase{"LowerGr", 20, "gr", [](const hw::DoorSession& s) { EXPECT_TRUE(s.ansiEnabled); },
                  "GR"},
         LineCase{"Rip", 20, "RIP", [](const hw::DoorSession& s) { EXPECT_TRUE(s.ansiEnabled); },

@@ -52,17 +52,18 @@ TEST_F(PlayerFileTest, NamesMatchIgnoringCaseAndBlanksAndKeepTheStoredName) {
             zq::EncodePlayer({"  JOHN doe", "8", {"1", "2", "3", "4"}, "130", "03-21-2026"}));
 }
 
-TEST_F(PlayerFileTest, NameOver30CharactersIsNeverFoundAgain) {
+TEST_F(PlayerFileTest, NameOver30CharactersFindsItsCutRecordAgain) {
   const std::string longName(34, 'L');
   zq::LoadPlayer(trivia, longName);
+  trivia.scoreText = "40";
   zq::SavePlayer(trivia, longName, kToday);
   zq::LoadPlayer(trivia, longName);
-  EXPECT_EQ(trivia.playerRecordNumber, 2);
-  EXPECT_EQ(trivia.scoreText, "0");
+  EXPECT_EQ(trivia.playerRecordNumber, 1);
+  EXPECT_EQ(hw::Trim(trivia.scoreText), "40");
   zq::SavePlayer(trivia, longName, kToday);
   const std::string file = dir.Read("PLAYERS.DAT");
-  ASSERT_EQ(file.size(), 128u);
-  EXPECT_EQ(file.substr(64, 30), std::string(30, 'L'));
+  ASSERT_EQ(file.size(), 64u);
+  EXPECT_EQ(file.substr(0, 30), std::string(30, 'L'));
 }
 
 TEST_F(PlayerFileTest, PartialLastRecordIsIgnoredAndOverwritten) {
