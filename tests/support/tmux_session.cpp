@@ -151,8 +151,8 @@ TmuxSession::~TmuxSession() {
 
 std::vector<std::string> TmuxSession::Client() const { return {"tmux", "-u", "-S", socket_}; }
 
-// "'prog' 'arg' ...; status=$?; echo $status > tmp && mv tmp file; afterwards":
-// the status file appears whole, once the program has ended.
+// "'prog' 'arg' ...; status=$?; echo $status > tmp && mv tmp file; afterwards;
+// exec sleep": the status file appears whole, once the program has ended.
 std::string TmuxSession::PaneScript(const TmuxOptions& options) const {
   std::string script;
   for (const auto& word : options.command) script += ShellQuote(word) + " ";
@@ -161,6 +161,9 @@ std::string TmuxSession::PaneScript(const TmuxOptions& options) const {
             " " + ShellQuote(exitFile_);
   // What runs afterwards still sees the program's status as $?.
   if (!options.afterwards.empty()) script += "; (exit $status); " + options.afterwards;
+  // The shell then waits for kill-server: when a pane dies, tmux may push what it
+  // showed out of sight, and the last screen is what the tests look at.
+  script += "; exec sleep 86400";
   return script;
 }
 

@@ -7,8 +7,8 @@
 // tests running in parallel never meet. tmux is always run through fork/exec
 // with an argument vector; the one shell is the pane's, running the program with
 // every argument quoted and then recording its exit status in a file (tmux does
-// not always report #{pane_dead_status}). The pane stays after the program ends
-// (remain-on-exit), so what it left can still be captured.
+// not always report #{pane_dead_status}). The pane's shell stays after the
+// program ends, so what it left can still be captured.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
