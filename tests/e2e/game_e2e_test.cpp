@@ -24,6 +24,8 @@
 #include "support/tmux_session.hpp"
 #include "support/vterm_screen.hpp"
 
+extern char** environ;
+
 namespace hwtest {
 namespace {
 
@@ -363,6 +365,18 @@ class HeadlessDoor {
  public:
   HeadlessDoor(const std::string& workDir, const std::string& config, const std::string& line,
                const std::string& log) {
+    // Everything the child needs is made before fork: the callers' threads run.
+    std::vector<std::string> env = {"HATCHWORK_COM1=" + line, "LANG=C.UTF-8"};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string var = *e;
+      if (var.rfind("HATCHWORK_", 0) != 0 && var.rfind("LANG=", 0) != 0) env.push_back(var);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = kDoor;
+    std::string argument = config;
+    char* argv[] = {program.data(), argument.data(), nullptr};
     pid_ = fork();
     if (pid_ != 0) return;
     if (chdir(workDir.c_str()) != 0) _exit(126);
@@ -372,9 +386,7 @@ class HeadlessDoor {
     dup2(out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
     close_range(3, ~0U, 0);
-    setenv("HATCHWORK_COM1", line.c_str(), 1);
-    setenv("LANG", "C.UTF-8", 1);
-    execl(kDoor.c_str(), kDoor.c_str(), config.c_str(), static_cast<char*>(nullptr));
+    execve(argv[0], argv, envp.data());
     _exit(127);
   }
   ~HeadlessDoor() {

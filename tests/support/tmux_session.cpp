@@ -18,18 +18,16 @@ constexpr int kPollStepMs = 50;
 constexpr const char* kTarget = "main";
 
 // In the child: stdin and stderr from/to /dev/null, stdout to `out` (or
-// /dev/null), every other descriptor closed, then the program.
-[[noreturn]] void ExecChild(const std::vector<std::string>& argv, int out) {
+// /dev/null), every other descriptor closed, then the program. Only system calls
+// here: the test may have other threads.
+[[noreturn]] void ExecChild(char* const* argv, int out) {
   const int null = open("/dev/null", O_RDWR);
   dup2(null, STDIN_FILENO);
   dup2(out >= 0 ? out : null, STDOUT_FILENO);
   dup2(null, STDERR_FILENO);
   // Nothing of ours reaches tmux: a server it starts would keep it open.
   close_range(3, ~0U, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
+  execvp(argv[0], argv);
   _exit(127);
 }
 
@@ -50,8 +48,11 @@ std::string Run(const std::vector<std::string>& argv, bool captureOutput, int* s
     if (status) *status = -1;
     return {};
   }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   const pid_t pid = fork();
-  if (pid == 0) ExecChild(argv, out[1]);
+  if (pid == 0) ExecChild(args.data(), out[1]);
   if (out[1] >= 0) close(out[1]);
   std::string text;
   if (pid > 0 && captureOutput) {
