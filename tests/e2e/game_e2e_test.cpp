@@ -480,18 +480,18 @@ TEST_F(GameE2e, TwoCallsAtOnceKeepBothPlayers) {
     EXPECT_EQ(doors[i]->WaitForExit(), 0);
   }
 
-  const std::string players_ = game.Read("PLAYERS.DAT");
-  ASSERT_EQ(players_.size(), 128u);
+  const std::string records = game.Read("PLAYERS.DAT");
+  ASSERT_EQ(records.size(), 128u);
   for (const Caller& c : callers) {
     SCOPED_TRACE(c.name);
     bool found = false;
-    for (size_t at = 0; at < players_.size(); at += 64) {
-      if (Trimmed(players_.substr(at, 30)) != c.name) continue;
+    for (size_t at = 0; at < records.size(); at += 64) {
+      if (Trimmed(records.substr(at, 30)) != c.name) continue;
       found = true;
-      EXPECT_EQ(Trimmed(players_.substr(at + 30, 3)), std::to_string(c.rounds + 1));
-      EXPECT_EQ(Trimmed(players_.substr(at + 45, 9)), std::to_string(10 * c.rounds));
+      EXPECT_EQ(Trimmed(records.substr(at + 30, 3)), std::to_string(c.rounds + 1));
+      EXPECT_EQ(Trimmed(records.substr(at + 45, 9)), std::to_string(10 * c.rounds));
     }
-    EXPECT_TRUE(found) << players_;
+    EXPECT_TRUE(found) << records;
   }
   const std::vector<std::string> data = Lines(game.Read("ZQKWZ1.BUL"));
   ASSERT_GE(data.size(), 3u);
