@@ -34,11 +34,11 @@ bool IsOpenFd(int fd) { return fcntl(fd, F_GETFD) >= 0; }
 }
 
 // "fd:N" -> N, or -1 when the text after "fd:" is not a plain number.
-int ParseFdSpec(std::string_view spec) {
-  spec.remove_prefix(3);
+int ParseFdMapping(std::string_view mapping) {
+  mapping.remove_prefix(3);
   int fd = -1;
-  auto [end, ec] = std::from_chars(spec.data(), spec.data() + spec.size(), fd);
-  if (ec != std::errc() || end != spec.data() + spec.size() || fd < 0) return -1;
+  auto [end, ec] = std::from_chars(mapping.data(), mapping.data() + mapping.size(), fd);
+  if (ec != std::errc() || end != mapping.data() + mapping.size() || fd < 0) return -1;
   return fd;
 }
 
@@ -76,20 +76,20 @@ void Serial::OpenDirect(int16_t port, int16_t flow) {
   const std::string com = "COM" + std::to_string(port);
   const std::string var = "HATCHWORK_" + com;
   const char* value = std::getenv(var.c_str());
-  const std::string_view spec = value ? value : "";
+  const std::string_view mapping = value ? value : "";
 
-  if (spec == "stdio") {
+  if (mapping == "stdio") {
     if (!IsOpenFd(0) || !IsOpenFd(1)) Unavailable("standard input/output (" + var + ")", EBADF);
     backend_ = MakeFdBackend(0, 1, false, true, flow);
     description_ = "standard input/output";
-  } else if (spec.starts_with("fd:")) {
-    const int fd = ParseFdSpec(spec);
-    if (fd < 0) Unavailable(std::string(spec) + " (" + var + ")", EINVAL);
-    if (!IsOpenFd(fd)) Unavailable(std::string(spec) + " (" + var + ")", EBADF);
+  } else if (mapping.starts_with("fd:")) {
+    const int fd = ParseFdMapping(mapping);
+    if (fd < 0) Unavailable(std::string(mapping) + " (" + var + ")", EINVAL);
+    if (!IsOpenFd(fd)) Unavailable(std::string(mapping) + " (" + var + ")", EBADF);
     backend_ = MakeFdBackend(fd, fd, false, true, flow);
-    description_ = std::string(spec);
+    description_ = std::string(mapping);
   } else {
-    std::string path(spec);
+    std::string path(mapping);
     if (path.empty()) {
       if (port < 1) Unavailable(com, ENODEV);
       path = "/dev/ttyS" + std::to_string(port - 1);
