@@ -131,6 +131,9 @@ struct Kind {
   std::function<bool(const TempDir&)> writtenBack;
 };
 
+// Test names and failure messages show the kind, not the struct's bytes.
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.dropFile; }
+
 bool HasCrLf(const TempDir& dir, const std::string& name) {
   return dir.Read(name).find("\r\n") != std::string::npos;
 }
