@@ -38,24 +38,6 @@ std::optional<char32_t> DecodeAt(std::string_view text, size_t& p) {
   return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& reason) {
@@ -95,7 +77,7 @@ std::string Cp437ToUtf8(std::string_view cp437) {
     } else if (byte < 0x80) {
       out += c;
     } else {
-      AppendUtf8(out, hw::Cp437ToUnicode(byte));
+      hw::AppendUtf8(out, hw::Cp437ToUnicode(byte));
     }
   }
   return out;
@@ -103,7 +85,7 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 
 std::string Cp437GlyphsToUtf8(std::string_view cp437) {
   std::string out;
-  for (char c : cp437) AppendUtf8(out, hw::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  for (char c : cp437) hw::AppendUtf8(out, hw::Cp437ToUnicode(static_cast<uint8_t>(c)));
   return out;
 }
 

@@ -2,6 +2,7 @@
 // Code page 437 shown on a Unicode terminal.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace hw {
 
@@ -17,5 +18,9 @@ char Cp437ToAscii(uint8_t byte);
 // The CP437 byte that shows a code point (the inverse of Cp437ToUnicode for
 // 128-255), or nullopt when the code page has no such character.
 std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
+
+// Appends the UTF-8 bytes of a code point: how a Unicode terminal, or a file
+// printed on one, is given what the code page shows.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace hw

@@ -11,29 +11,11 @@ namespace hwtest {
 
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string CellText(const VTermScreenCell& cell) {
   if (cell.chars[0] == 0) return " ";
   std::string text;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    AppendUtf8(text, cell.chars[i]);
+    hw::AppendUtf8(text, cell.chars[i]);
   }
   return text;
 }
@@ -83,7 +65,7 @@ VtermScreen::~VtermScreen() { vterm_free(vt_); }
 void VtermScreen::Feed(std::string_view bytes) {
   std::string utf8;
   utf8.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) AppendUtf8(utf8, b < 0x80 ? b : hw::Cp437ToUnicode(b));
+  for (unsigned char b : bytes) hw::AppendUtf8(utf8, b < 0x80 ? b : hw::Cp437ToUnicode(b));
   if (!utf8.empty()) vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 
