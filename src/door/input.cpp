@@ -12,6 +12,7 @@
 #include "door/open_door.hpp"
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
+#include "platform/clock.hpp"
 #include "platform/keys.hpp"
 #include "screen/local_video.hpp"
 #include "screen/status_line.hpp"

@@ -15,8 +15,6 @@
 namespace hw {
 namespace {
 
-constexpr int kMinutesPerDay = 1440;
-
 const InputOptions kChatLine{.maxLength = 0,
                              .timeoutSeconds = 0,
                              .echoFg = 10,
@@ -28,13 +26,6 @@ const InputOptions kChatLine{.maxLength = 0,
                              .promptRow = 0,
                              .promptCol = 0,
                              .echo = 1};
-
-// Minutes from one minute of the day to another; a chat over midnight is
-// counted on into the next day.
-int16_t MinutesBetween(int from, int to) {
-  const int difference = to - from;
-  return static_cast<int16_t>(difference < 0 ? difference + kMinutesPerDay : difference);
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "door/door_exit.hpp"
 #include "door/open_door.hpp"
+#include "platform/clock.hpp"
 #include "platform/numbers.hpp"
 #include "screen/local_video.hpp"
 #include "screen/text_output.hpp"
@@ -11,7 +12,6 @@
 namespace hw {
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
 constexpr int16_t kShortestTimeoutSeconds = 60;
 constexpr int16_t kDefaultTimeoutSeconds = 300;
 constexpr int16_t kTimeoutMessageSeconds = 3;
@@ -77,11 +77,6 @@ void RefreshLine(Door& door) {
 }
 
 }  // namespace
-
-int32_t SecondsBetween(int32_t from, int32_t to) {
-  const int32_t difference = to - from;
-  return difference < 0 ? difference + kSecondsPerDay : difference;
-}
 
 void CheckTime(Door& door, int32_t& lastKeySeconds) {
   DoorSession& s = door.session;

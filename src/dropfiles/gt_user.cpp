@@ -13,7 +13,6 @@ namespace hw {
 namespace {
 
 constexpr int16_t kGtUserTag = 45;
-constexpr int kMinutesPerDay = 1440;
 constexpr size_t kBlanks = 9;
 
 // The access character as a level: z..a are 1..26, Z..A 27..52, 9..0 53..62.
@@ -76,8 +75,7 @@ void TakeLine(DoorSession& s, const std::string& line, const DropContext& ctx) {
   s.logonMinute = MinuteOfText(s.logonTime);
   // Minutes since logon; a call that began before midnight is still counted
   // from its logon.
-  int elapsed = MinuteOfDay(ctx.now) - s.logonMinute;
-  if (elapsed < 0) elapsed += kMinutesPerDay;
+  const int elapsed = MinutesBetween(s.logonMinute, MinuteOfDay(ctx.now));
   const int minutesLeft = std::min(timeLeft, timeLimit) - elapsed;
   if (minutesLeft < INT16_MIN || minutesLeft > INT16_MAX) {
     throw RuntimeError(kErrOverflow, 0, "GTUSER.BBS time left out of range");

@@ -138,6 +138,18 @@ int32_t SecondsOfDay(const LocalTime& t) { return t.hour * 3600 + t.minute * 60 
 
 int MinuteOfDay(const LocalTime& t) { return t.hour * 60 + t.minute; }
 
+int32_t SecondsBetween(int32_t from, int32_t to) {
+  constexpr int32_t kSecondsPerDay = 86400;
+  const int32_t difference = to - from;
+  return difference < 0 ? difference + kSecondsPerDay : difference;
+}
+
+int MinutesBetween(int from, int to) {
+  constexpr int kMinutesPerDay = 1440;
+  const int difference = to - from;
+  return difference < 0 ? difference + kMinutesPerDay : difference;
+}
+
 namespace {
 
 std::string Format(const char* fmt, int a, int b, int c) {

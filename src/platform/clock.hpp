@@ -16,9 +16,9 @@
 namespace hw {
 
 struct LocalTime {
-  int year = 1995, month = 1, day = 1;       // month 1..12, day 1..31
-  int hour = 0, minute = 0, second = 0;      // 0..23, 0..59, 0..59
-  int millisecond = 0;                       // 0..999
+  int year = 1995, month = 1, day = 1;   // month 1..12, day 1..31
+  int hour = 0, minute = 0, second = 0;  // 0..23, 0..59, 0..59
+  int millisecond = 0;                   // 0..999
 };
 
 class Clock {
@@ -45,7 +45,7 @@ class FakeClock final : public Clock {
   int Wait(std::span<pollfd> fds, int timeoutMs) override;
 
   void Set(LocalTime t);
-  void AdvanceMs(int64_t ms);              // runs due actions
+  void AdvanceMs(int64_t ms);  // runs due actions
   void AdvanceSeconds(int64_t s) { AdvanceMs(s * 1000); }
   // Runs action when the fake time reaches `atMs` after the clock's start
   // (ElapsedMs() == atMs). Used to script a caller: bytes sent at given seconds.
@@ -56,7 +56,7 @@ class FakeClock final : public Clock {
 
  private:
   void RunDue();
-  int64_t startEpochMs_;   // start as milliseconds since a fixed origin
+  int64_t startEpochMs_;  // start as milliseconds since a fixed origin
   int64_t elapsedMs_ = 0;
   int64_t idleWaits_ = 0;
   std::multimap<int64_t, std::function<void()>> actions_;
@@ -66,6 +66,11 @@ class FakeClock final : public Clock {
 int32_t SecondsOfDay(const LocalTime& t);
 // hours * 60 + minutes.
 int MinuteOfDay(const LocalTime& t);
+// From one second (or minute) of the day to another, counted across midnight:
+// a day is added where the difference is negative, so a call or a wait that
+// spans midnight keeps counting on.
+int32_t SecondsBetween(int32_t from, int32_t to);
+int MinutesBetween(int from, int to);
 // "mm-dd-yyyy", "hh:mm:ss", "hh:mm".
 std::string DateText(const LocalTime& t);
 std::string TimeText(const LocalTime& t);

@@ -103,9 +103,7 @@ void UpdateTimeFieldsAt(DoorSession& s, const LocalTime& now) {
   if (current < s.doorStartMinute) current += kMinutesPerDay;  // past midnight
   s.currentMinute = static_cast<int16_t>(current);
   s.minutesInDoor = static_cast<int16_t>(current - s.doorStartMinute);
-  int used = current - s.logonMinute;
-  if (used < 0) used += kMinutesPerDay;
-  s.minutesUsed = static_cast<int16_t>(used);
+  s.minutesUsed = static_cast<int16_t>(MinutesBetween(s.logonMinute, current));
   int remaining = s.minutesLeft - s.timeAdjust - s.minutesInDoor;
   s.minutesRemaining = static_cast<int16_t>(remaining < 1 ? 0 : remaining);
 }

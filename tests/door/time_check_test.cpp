@@ -36,13 +36,6 @@ class TimeCheckTest : public LiveCall {
   }
 };
 
-TEST(SecondsBetween, CountsAcrossMidnight) {
-  struct Case {
-    int32_t from, to, expected;
-  } cases[] = {{100, 400, 300}, {86390, 10, 20}, {5, 5, 0}, {0, 86399, 86399}};
-  for (const Case& c : cases) EXPECT_EQ(hw::SecondsBetween(c.from, c.to), c.expected);
-}
-
 struct TimeoutCase {
   const char* name;
   hw::LocalTime start;

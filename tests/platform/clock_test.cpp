@@ -196,5 +196,19 @@ TEST(RealClock, ReadsAPlausibleLocalTime) {
   EXPECT_LE(t.millisecond, 999);
 }
 
+TEST(SecondsBetween, CountsAcrossMidnight) {
+  struct Case {
+    int32_t from, to, expected;
+  } cases[] = {{100, 400, 300}, {86390, 10, 20}, {5, 5, 0}, {0, 86399, 86399}};
+  for (const Case& c : cases) EXPECT_EQ(SecondsBetween(c.from, c.to), c.expected);
+}
+
+TEST(MinutesBetween, CountsAcrossMidnight) {
+  struct Case {
+    int from, to, expected;
+  } cases[] = {{600, 615, 15}, {1430, 10, 20}, {5, 5, 0}};
+  for (const Case& c : cases) EXPECT_EQ(MinutesBetween(c.from, c.to), c.expected);
+}
+
 }  // namespace
 }  // namespace hw
