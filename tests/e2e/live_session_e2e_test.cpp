@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/caller_terminal.hpp"
+#include "support/door_harness.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
@@ -21,62 +22,10 @@ namespace hwtest {
 namespace {
 
 std::string DoorSys(int minutes) {
-  const std::vector<std::string> lines = {"COM1:",
-                                          "38400",
-                                          "8",
-                                          "1",
-                                          "38400",
-                                          "Y",
-                                          "N",
-                                          "N",
-                                          "N",
-                                          "JOHN DOE",
-                                          "SPRINGFIELD",
-                                          "555-0100",
-                                          "555-0101",
-                                          "SECRET",
-                                          "100",
-                                          "12",
-                                          "03/20/26",
-                                          std::to_string(minutes * 60),
-                                          std::to_string(minutes),
-                                          "GR",
-                                          "23",
-                                          "N",
-                                          "1,2,3",
-                                          "2",
-                                          "12/31/99",
-                                          "7",
-                                          "Z",
-                                          "4",
-                                          "9",
-                                          "120",
-                                          "2048",
-                                          "01/02/70",
-                                          "C:\\BBS\\MAIN\\",
-                                          "C:\\BBS\\GEN\\",
-                                          "SAM SYSOP",
-                                          "JD",
-                                          "02:00",
-                                          "Y",
-                                          "Y",
-                                          "Y",
-                                          "7",
-                                          "0",
-                                          "03/19/26",
-                                          "14:00",
-                                          "20:15",
-                                          "99",
-                                          "1",
-                                          "500",
-                                          "900",
-                                          "A regular",
-                                          "3",
-                                          "2"};
   // Written with bare LF line ends: the door writes CR LF, which shows the
   // file was written back.
   std::string text;
-  for (const std::string& line : lines) text += line + "\n";
+  for (const std::string& line : DoorSysLines("JOHN DOE", minutes, true)) text += line + "\n";
   return text;
 }
 

@@ -53,6 +53,8 @@ void WriteToCaller(int fd, std::string_view bytes) {
   }
 }
 
+}  // namespace
+
 std::vector<std::string> DoorSysLines(const std::string& userName, int minutes, bool ansi) {
   return {
       "COM1:",
@@ -109,6 +111,8 @@ std::vector<std::string> DoorSysLines(const std::string& userName, int minutes, 
       "2",
   };
 }
+
+namespace {
 
 std::string CrLfJoined(const std::vector<std::string>& lines) {
   std::string text;

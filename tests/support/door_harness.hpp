@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.hpp"
 #include "platform/local_terminal.hpp"
@@ -22,6 +23,10 @@
 #include "support/vterm_screen.hpp"
 
 namespace hwtest {
+
+// The 52 lines of the DOOR.SYS the tests' BBS writes: COM1: at 38400, the given
+// name and minutes (line 19), graphics "GR" with ansi, else "NG".
+std::vector<std::string> DoorSysLines(const std::string& userName, int minutes, bool ansi);
 
 class DoorHarness {
  public:
