@@ -33,10 +33,7 @@ void SysopChat(Door& door) {
   DoorSession& s = door.session;
   const bool displayWas = s.screenDisplay;
   s.screenDisplay = true;
-  ScreenCopy copy;
-  SaveScreen(door, copy);
-  const int16_t row = s.cursorRow, col = s.cursorColumn;
-  const std::string typed = s.inputText;
+  const HeldScreen held = HoldCallerScreen(door);
 
   ClearScreen(door, 0);
   const LocalTime opened = door.clock.Now();
@@ -72,11 +69,7 @@ void SysopChat(Door& door) {
   }
 
   PressEnter(door);
-  RepaintScreen(door, copy);
-  s.cursorRow = row;
-  s.cursorColumn = col;
-  DisplayText(door, "", {.row = row, .col = col});
-  s.inputText = typed;
+  GiveCallerScreenBack(door, held);
 }
 
 }  // namespace hw

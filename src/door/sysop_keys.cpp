@@ -197,4 +197,22 @@ void RepaintScreen(Door& door, const ScreenCopy& copy) {
   }
 }
 
+HeldScreen HoldCallerScreen(Door& door) {
+  HeldScreen held;
+  SaveScreen(door, held.copy);
+  held.row = door.session.cursorRow;
+  held.col = door.session.cursorColumn;
+  held.typed = door.session.inputText;
+  return held;
+}
+
+void GiveCallerScreenBack(Door& door, const HeldScreen& held) {
+  DoorSession& s = door.session;
+  RepaintScreen(door, held.copy);
+  s.cursorRow = held.row;
+  s.cursorColumn = held.col;
+  DisplayText(door, "", {.row = held.row, .col = held.col});
+  s.inputText = held.typed;
+}
+
 }  // namespace hw

@@ -98,10 +98,7 @@ void RunInteractiveShell() {
 
 void SysopShell(Door& door) {
   DoorSession& s = door.session;
-  ScreenCopy copy;
-  SaveScreen(door, copy);
-  const int16_t row = s.cursorRow, col = s.cursorColumn;
-  const std::string typed = s.inputText;
+  const HeldScreen held = HoldCallerScreen(door);
 
   NewLines(door, 1);
   DisplayText(door, "Sysop has exited to DOS ...", {.fg = 12, .bg = 0, .newlineAfter = 1});
@@ -134,11 +131,7 @@ void SysopShell(Door& door) {
               {.fg = 11, .bg = 0, .newlineAfter = 1, .centre = 1});
   PressEnter(door);
 
-  RepaintScreen(door, copy);
-  s.cursorRow = row;
-  s.cursorColumn = col;
-  DisplayText(door, "", {.row = row, .col = col});
-  s.inputText = typed;
+  GiveCallerScreenBack(door, held);
 }
 
 }  // namespace hw
