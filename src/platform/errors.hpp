@@ -15,6 +15,7 @@ enum ErrorNumber : int16_t {
   kErrIllegalFunctionCall = 5,
   kErrOverflow = 6,
   kErrSubscriptOutOfRange = 9,
+  kErrOutOfStringSpace = 14,
   kErrBadFileNumber = 52,
   kErrFileNotFound = 53,
   kErrBadFileMode = 54,
@@ -45,6 +46,7 @@ struct DoorExit {
 int16_t ErrorNumberFromErrno(int err);
 
 // Throws the RuntimeError matching errno (with the given line tag).
-[[noreturn]] void ThrowFileError(int err, int16_t lineTag = 0, const std::string& what = "file error");
+[[noreturn]] void ThrowFileError(int err, int16_t lineTag = 0,
+                                 const std::string& what = "file error");
 
 }  // namespace hw

@@ -18,7 +18,6 @@ namespace {
 // The longest line a text line may hold (bytes); a longer one is an error
 // rather than an unbounded allocation.
 constexpr size_t kMaxLineBytes = 65535;
-constexpr int16_t kErrOutOfStringSpace = 14;
 constexpr size_t kChunkBytes = 64 * 1024;
 
 // Owns a descriptor; closes it on every way out.
@@ -92,11 +91,7 @@ mode_t DefaultFileMode() {
   return 0666 & ~mask;
 }
 
-// Writes into a new temporary file beside path and renames it over path, so a
-// crash or a full disk leaves either the old file or the new one, never half.
-// fill writes the contents to the descriptor it is given.
-// In a directory the door may not create files in, an existing file it may
-// write (a drop file in the BBS's own folder) is rewritten in place instead.
+// The fallback of ReplaceFile: the file itself truncated and written.
 template <typename Fill>
 void RewriteInPlace(const std::string& path, Fill fill) {
   Fd fd(OpenOrThrow(path, O_WRONLY | O_TRUNC));
@@ -105,6 +100,11 @@ void RewriteInPlace(const std::string& path, Fill fill) {
   if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + path);
 }
 
+// Writes into a new temporary file beside path and renames it over path, so a
+// crash or a full disk leaves either the old file or the new one, never half.
+// fill writes the contents to the descriptor it is given.
+// In a directory the door may not create files in, an existing file it may
+// write (a drop file in the BBS's own folder) is rewritten in place instead.
 template <typename Fill>
 void ReplaceFile(const std::string& target, Fill fill) {
   const std::string path = FollowLink(target);

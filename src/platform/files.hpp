@@ -10,7 +10,7 @@
 
 namespace hw {
 
-// -1 when the file can be opened for reading (a directory cannot), else 0.
+// Whether the file can be opened for reading (a directory cannot).
 bool CanOpenForReading(std::string_view dosName);
 
 // Lines of a text file, each without its line end (CR LF, LF, or a lone CR
