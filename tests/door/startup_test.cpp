@@ -21,33 +21,10 @@
 #include "serial/serial.hpp"
 #include "support/door_harness.hpp"
 #include "support/pty_pair.hpp"
+#include "support/scoped_env.hpp"
 
 namespace hwtest {
 namespace {
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::string Config(const std::string& line1) {
   return line1 + "\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n";

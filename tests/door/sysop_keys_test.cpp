@@ -16,6 +16,7 @@
 #include "platform/keys.hpp"
 #include "screen/text_output.hpp"
 #include "serial/serial.hpp"
+#include "support/scoped_env.hpp"
 
 namespace hwtest {
 namespace {
@@ -153,26 +154,6 @@ TEST_F(SysopKeysTest, ChatGivesItsMinutesBackAndResumesTheInput) {
     EXPECT_EQ(H().LocalRow(21), "   YOUR ANSWER =====> abc");
   }
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST_F(SysopKeysTest, ShellLeavesTheCallerScreenAndInputAsTheyWere) {
   const ScopedEnv shell("SHELL", "/bin/true");

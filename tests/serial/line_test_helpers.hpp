@@ -9,27 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "support/scoped_env.hpp"
+
 namespace hwtest {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Blocks until fd has something to report (data or a hang-up), so that bytes
 // written on the other end of a pty or socket have arrived before a check that
