@@ -22,10 +22,6 @@ void ReadPcboardRecord(DoorSession& s, const std::string& path, PcboardKind kind
 // The kept PCBOARD.SYS record with the exit fields stored.
 std::string PcboardExitRecord(const DoorSession& s, PcboardKind kind);
 
-// PCBOARD.DAT beside the drop file (or named by PCBDAT): the user file's path
-// and the sysop flag.
-void ReadPcboardDatFor(DoorSession& s, PcboardKind kind);
-
 // Reads the caller's record of the user file and keeps it raw.
 void ReadUserRecord(DoorSession& s, PcboardKind kind);
 // The kept user record with the session's fields stored. A security level or

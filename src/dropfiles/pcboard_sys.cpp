@@ -146,17 +146,6 @@ std::string PcboardExitRecord(const DoorSession& s, PcboardKind kind) {
   return rec;
 }
 
-void ReadPcboardDatFor(DoorSession& s, PcboardKind kind) {
-  constexpr size_t kDatLines = 119;
-  constexpr size_t kUsersFileLine = 29, kSysopLocalLine = 78;
-  const std::vector<std::string> lines = ReadTextLines(PcboardDatPath(s, kind), kDatLines);
-  if (lines.size() < kDatLines) {
-    throw RuntimeError(kErrInputPastEnd, 0, "PCBOARD.DAT has fewer than 119 lines");
-  }
-  s.usersFilePath = Trim(lines[kUsersFileLine - 1]);
-  if (TextToInt16(lines[kSysopLocalLine - 1]) == -1 && s.sysopFlag.empty()) s.sysopFlag = "X";
-}
-
 uint32_t UserRecordIndex(const DoorSession& s) {
   if (s.userRecordNumber < 1) {
     throw RuntimeError(kErrBadRecordNumber, 0, "user record number below 1");
@@ -213,19 +202,29 @@ void WriteRecordInPlace(const std::string& path, uint32_t number, const std::str
   file.Write(number, record);
 }
 
-void ReadPcboardSys(DoorSession& s, const DropContext&) {
+void ReadPcboardSys(DoorSession& s, const DropContext& ctx) {
   s.dropFileKind = kDropPcboardSys;
   CheckDropFile(s.dropFilePath, kPcboardSysTag);
   WithLineTag(kPcboardSysTag, [&] {
     ReadPcboardRecord(s, s.dropFilePath, PcboardKind::kPcboardSys);
-    ReadPcboardDatFor(s, PcboardKind::kPcboardSys);
+    ReadPcboardDat(s, ctx);
     ReadUserRecord(s, PcboardKind::kPcboardSys);
   });
 }
 
+// PCBOARD.DAT beside the drop file (or named by PCBDAT): the user file's path
+// and the sysop flag. Where it lies depends on the kind of drop file read.
 void ReadPcboardDat(DoorSession& s, const DropContext&) {
-  ReadPcboardDatFor(
-      s, s.dropFileKind == kDropUsersSys ? PcboardKind::kUsersSys : PcboardKind::kPcboardSys);
+  const PcboardKind kind =
+      s.dropFileKind == kDropUsersSys ? PcboardKind::kUsersSys : PcboardKind::kPcboardSys;
+  constexpr size_t kDatLines = 119;
+  constexpr size_t kUsersFileLine = 29, kSysopLocalLine = 78;
+  const std::vector<std::string> lines = ReadTextLines(PcboardDatPath(s, kind), kDatLines);
+  if (lines.size() < kDatLines) {
+    throw RuntimeError(kErrInputPastEnd, 0, "PCBOARD.DAT has fewer than 119 lines");
+  }
+  s.usersFilePath = Trim(lines[kUsersFileLine - 1]);
+  if (TextToInt16(lines[kSysopLocalLine - 1]) == -1 && s.sysopFlag.empty()) s.sysopFlag = "X";
 }
 
 void WritePcboardSys(DoorSession& s, const DropContext&) {

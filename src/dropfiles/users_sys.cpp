@@ -140,10 +140,10 @@ int32_t DayNumber(std::string_view yymmdd) {
   return (year - 1900) * 36525 / 100 + before + day;
 }
 
-void ReadUsersSys(DoorSession& s, const DropContext&) {
+void ReadUsersSys(DoorSession& s, const DropContext& ctx) {
   s.dropFileKind = kDropUsersSys;
   ReadPcboardRecord(s, Folder(s.dropFilePath) + "PCBOARD.SYS", PcboardKind::kUsersSys);
-  ReadPcboardDatFor(s, PcboardKind::kUsersSys);
+  ReadPcboardDat(s, ctx);
   ReadUserRecord(s, PcboardKind::kUsersSys);
   std::string rec = RecordFile(s.dropFilePath, kShortLayoutSize, RecordFile::Mode::kRead).Read(1);
   s.usersSysVersion = GetI16(rec, us::kVersion);
