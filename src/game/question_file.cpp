@@ -24,12 +24,11 @@ std::unique_ptr<hw::RecordFile> OpenQuestions(const TriviaState& trivia) {
 }
 
 // The first record in file order whose trimmed number field satisfies match.
-std::optional<QuestionRecord> FindQuestion(const TriviaState& trivia,
+std::optional<QuestionRecord> FindQuestion(const hw::RecordFile& file,
                                            const std::function<bool(const std::string&)>& match) {
-  auto file = OpenQuestions(trivia);
-  const uint32_t count = file->Count();
+  const uint32_t count = file.Count();
   for (uint32_t n = 1; n <= count; ++n) {
-    QuestionRecord q = DecodeQuestion(file->Read(n));
+    QuestionRecord q = DecodeQuestion(file.Read(n));
     if (match(hw::Trim(q.number))) return q;
   }
   return std::nullopt;
@@ -48,8 +47,8 @@ bool HasQuestions(const TriviaState& trivia) { return OpenQuestions(trivia)->Cou
 
 bool LoadCurrentQuestion(TriviaState& trivia) {
   const std::string wanted = hw::Upper(hw::Trim(trivia.questionNumberText));
-  auto q =
-      FindQuestion(trivia, [&](const std::string& number) { return hw::Upper(number) == wanted; });
+  auto q = FindQuestion(*OpenQuestions(trivia),
+                        [&](const std::string& number) { return hw::Upper(number) == wanted; });
   if (q) TakeQuestion(trivia, *q);
   return q.has_value();
 }
@@ -59,11 +58,12 @@ bool AdvanceQuestion(TriviaState& trivia) {
   // for question 1. Without a question 1 the search would never end.
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1) trivia.questionNumberText = "0";
-    if (!HasQuestions(trivia)) break;
+    const auto file = OpenQuestions(trivia);
+    if (file->Count() == 0) break;
     const int32_t k = int32_t{hw::TextToInt16(trivia.questionNumberText)} + 1;
     trivia.questionNumberText = hw::LeadingBlankNumber(k);
     const std::string wanted = hw::PlainNumber(k);
-    auto q = FindQuestion(trivia, [&](const std::string& number) { return number == wanted; });
+    auto q = FindQuestion(*file, [&](const std::string& number) { return number == wanted; });
     if (q) {
       TakeQuestion(trivia, *q);
       return true;
