@@ -16,6 +16,10 @@ inline constexpr size_t kUserRecordSize = 400;  // bytes
 // leaves to USERS.SYS.
 enum class PcboardKind { kPcboardSys, kUsersSys };
 
+// The folder part of a USERS.SYS path, its separator kept ("C:\BBS\" from
+// "C:\BBS\USERS.SYS"): PCBOARD.SYS and PCBOARD.DAT lie beside USERS.SYS.
+std::string UsersSysFolder(const std::string& usersSysPath);
+
 // Reads record 1 of the PCBOARD.SYS at path into the session and keeps it raw.
 // Shorter than 128 bytes: ShortPcboardSys. No connect rate: DoorExit{0}.
 void ReadPcboardRecord(DoorSession& s, const std::string& path, PcboardKind kind);

@@ -81,8 +81,7 @@ std::string PcboardDatPath(const DoorSession& s, PcboardKind kind) {
     const std::string path = Trim(s.dropFilePath);
     return path.substr(0, path.size() >= 3 ? path.size() - 3 : 0) + "DAT";
   }
-  const std::string& path = s.dropFilePath;
-  return path.substr(0, path.size() >= 9 ? path.size() - 9 : 0) + "PCBOARD.DAT";
+  return UsersSysFolder(s.dropFilePath) + "PCBOARD.DAT";
 }
 
 }  // namespace

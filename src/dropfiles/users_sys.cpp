@@ -48,10 +48,6 @@ static_assert(us::kMessagesLeft + 4 == kShortLayoutSize, "the short layout ends 
 static_assert(us::kAlias + us::kAliasWidth == kAliasLayoutSize,
               "the long layout ends with the alias");
 
-std::string Folder(const std::string& usersSysPath) {
-  return usersSysPath.substr(0, usersSysPath.size() >= 9 ? usersSysPath.size() - 9 : 0);
-}
-
 // NUL-padded text: every NUL a blank, then trimmed.
 std::string NulText(const std::string& rec, size_t off, size_t width) {
   std::string text = GetText(rec, off, width);
@@ -128,6 +124,13 @@ std::string UsersSysExitRecord(const DoorSession& s, const DropContext& ctx) {
 
 }  // namespace
 
+std::string UsersSysFolder(const std::string& usersSysPath) {
+  // The file name is cut by its length, whatever case the BBS wrote it in.
+  constexpr size_t kNameLength = std::string_view("USERS.SYS").size();
+  const size_t size = usersSysPath.size();
+  return usersSysPath.substr(0, size >= kNameLength ? size - kNameLength : 0);
+}
+
 int32_t DayNumber(std::string_view yymmdd) {
   static constexpr std::array<int32_t, 12> kDaysBefore = {0,   31,  59,  90,  120, 151,
                                                           181, 212, 243, 273, 304, 334};
@@ -142,7 +145,7 @@ int32_t DayNumber(std::string_view yymmdd) {
 
 void ReadUsersSys(DoorSession& s, const DropContext& ctx) {
   s.dropFileKind = kDropUsersSys;
-  ReadPcboardRecord(s, Folder(s.dropFilePath) + "PCBOARD.SYS", PcboardKind::kUsersSys);
+  ReadPcboardRecord(s, UsersSysFolder(s.dropFilePath) + "PCBOARD.SYS", PcboardKind::kUsersSys);
   ReadPcboardDat(s, ctx);
   ReadUserRecord(s, PcboardKind::kUsersSys);
   std::string rec = RecordFile(s.dropFilePath, kShortLayoutSize, RecordFile::Mode::kRead).Read(1);
@@ -160,7 +163,7 @@ void WriteUsersSys(DoorSession& s, const DropContext& ctx) {
   const std::string pcboard = PcboardExitRecord(s, PcboardKind::kUsersSys);
   const std::string usersSys = UsersSysExitRecord(s, ctx);
   WriteRecordInPlace(s.usersFilePath, UserRecordIndex(s), user);
-  WriteRecordInPlace(Folder(s.dropFilePath) + "PCBOARD.SYS", 1, pcboard);
+  WriteRecordInPlace(UsersSysFolder(s.dropFilePath) + "PCBOARD.SYS", 1, pcboard);
   WriteRecordInPlace(s.dropFilePath, 1, usersSys);
 }
 
