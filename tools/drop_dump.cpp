@@ -1,6 +1,9 @@
 #include "drop_dump.hpp"
 
+#include <utility>
+
 #include "door/error_report.hpp"
+#include "door/open_door.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -13,22 +16,18 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitUnread = 1;
-// The door keeps six lines of its configuration file and needs the first four.
-constexpr size_t kConfigLinesKept = 6;
-constexpr size_t kConfigLinesRead = 4;
 
 bool IsConfiguration(const std::string& path) {
   const std::string upper = hw::Upper(path);
   return upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".CFG") == 0;
 }
 
-// The door upper-cases line 1 and trims it; the name is then found whatever its case.
+// The configuration read as the door reads it; the drop file's name is then
+// found whatever its case.
 void TakeConfiguration(const std::string& path, hw::DoorSession& s, hw::DropContext& ctx) {
-  ctx.configLines = hw::ReadTextLines(path, kConfigLinesKept);
-  if (ctx.configLines.size() < kConfigLinesRead) {
-    throw hw::RuntimeError(hw::kErrInputPastEnd, 0, "fewer than 4 lines in " + path);
-  }
-  s.dropFilePath = hw::Trim(hw::Upper(ctx.configLines[0]));
+  hw::DoorConfiguration config = hw::ReadDoorConfiguration(path);
+  ctx.configLines = std::move(config.lines);
+  s.dropFilePath = std::move(config.dropFilePath);
 }
 
 // Runs the door's reader table; the door's own outcomes become a message on err.

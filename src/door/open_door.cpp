@@ -105,10 +105,10 @@ void CheckDosVersion(Door& door) {
 }
 
 void ReadConfiguration(Door& door, const std::string& path) {
-  door.configLines = ReadTextLines(path, kConfigLinesKept);
-  if (door.configLines.size() < kConfigLinesRead) throw RuntimeError(kErrInputPastEnd);
+  DoorConfiguration config = ReadDoorConfiguration(path);
+  door.configLines = std::move(config.lines);
   DoorSession& s = door.session;
-  s.dropFilePath = ExpandDropFilePath(Trim(Upper(door.configLines[0])));
+  s.dropFilePath = std::move(config.dropFilePath);
   s.bbsName = Trim(door.configLines[1]);
   s.sysopFirstName = Trim(door.configLines[2]);
   s.sysopLastName = Trim(door.configLines[3]);
@@ -165,6 +165,16 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
 }  // namespace
 
 int32_t SecondsSinceMidnight(Door& door) { return SecondsOfDay(door.clock.Now()); }
+
+DoorConfiguration ReadDoorConfiguration(const std::string& path) {
+  DoorConfiguration config;
+  config.lines = ReadTextLines(path, kConfigLinesKept);
+  if (config.lines.size() < kConfigLinesRead) {
+    throw RuntimeError(kErrInputPastEnd, 0, "fewer than 4 lines in " + path);
+  }
+  config.dropFilePath = ExpandDropFilePath(Trim(Upper(config.lines[0])));
+  return config;
+}
 
 void OpenDoor(Door& door, const std::string& commandTail) {
   // The exit paths look at the tail as given, whenever they run.

@@ -3,6 +3,7 @@
 // the drop file, the status line and the caller's line; and the ANSI test.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "screen/door.hpp"
 
@@ -12,6 +13,15 @@ namespace hw {
 // Returns with the session ready, or ends the call (DoorExit) on a configuration
 // error, or leaves through CloseDoor.
 void OpenDoor(Door& door, const std::string& commandTail);
+// The door's configuration file: its first six lines kept (fewer than four is
+// RuntimeError 62), and the drop file's path from line 1, upper-cased, trimmed
+// and with %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% taken from the
+// environment. Shared with the sysop's tool, which must find the same file.
+struct DoorConfiguration {
+  std::vector<std::string> lines;
+  std::string dropFilePath;
+};
+DoorConfiguration ReadDoorConfiguration(const std::string& path);
 // Sets ansiGraphics when the caller's terminal answers the cursor-position request.
 void DetectAnsi(Door& door);
 // Seconds of the current time of day, one reading of the clock.
