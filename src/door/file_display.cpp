@@ -16,6 +16,7 @@
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
 #include "screen/local_video.hpp"
+#include "screen/status_line.hpp"
 #include "screen/text_output.hpp"
 
 namespace hw {
@@ -24,7 +25,6 @@ namespace {
 constexpr size_t kBlockBytes = 256;
 constexpr int kLinesPerPage = 21;
 constexpr int16_t kMissingFileSeconds = 2;
-constexpr int kLastTextRow = 23;
 
 // The bare cursor movements (and the save-cursor sequence, upper-cased) that
 // mark a file drawn by moving the cursor around.

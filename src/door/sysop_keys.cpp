@@ -16,7 +16,6 @@ namespace hw {
 namespace {
 
 constexpr int16_t kTimeStepMinutes = 5;
-constexpr int kLastTextRow = 23;
 constexpr int kStatusRowTop = 24, kStatusRowBottom = 25;
 
 // Minutes and levels stay inside their fields however often a key is pressed.

@@ -8,7 +8,6 @@ namespace hw {
 
 namespace {
 
-constexpr int kLastTextRow = 23;
 constexpr int kLastColumn = 80;
 
 // 8..15, 16..23 and 24..31 fold back onto 0..7; 32 and above are black.

@@ -14,7 +14,6 @@ namespace {
 constexpr int kMinutesPerDay = 1440;
 constexpr int kStatusRow = 24;
 constexpr int kInfoRow = 25;
-constexpr int kLastTextRow = 23;
 
 const uint8_t kNodeAttr = MakeAttr(14, 4);
 const uint8_t kBarAttr = MakeAttr(0, 7);

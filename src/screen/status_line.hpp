@@ -5,6 +5,9 @@
 
 namespace hw {
 
+// The caller's text stays in rows 1 to 23; the two rows below it are the sysop's.
+inline constexpr int kLastTextRow = 23;
+
 // Recomputes currentMinute, minutesInDoor, minutesUsed, minutesRemaining.
 void UpdateTimeFields(Door& door);
 // Updates the time fields, then draws the status line when screenDisplay is on.

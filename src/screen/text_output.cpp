@@ -5,6 +5,7 @@
 #include "platform/cell_screen.hpp"
 #include "platform/numbers.hpp"
 #include "screen/colour_codes.hpp"
+#include "screen/status_line.hpp"
 
 namespace hw {
 
@@ -13,7 +14,6 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr const char* kReset = "\x1b[0m";
 constexpr const char* kCrLf = "\r\n";
-constexpr int kLastTextRow = 23;  // rows 24 and 25 are the sysop's status area
 constexpr int kLastColumn = 80;
 
 // ANSI colour digit of each PC colour 0..7 (the PC and ANSI orders differ).
