@@ -56,9 +56,7 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   s.isSysop = s.userRecordNumber == 1;
   // line 9 (minutes used) is written, not read
   s.callInfoLine10 = l[9];
-  s.logonTimeText = l[10];
-  s.logonTime = Trim(Mid(l[10], 1, 5));
-  s.logonMinute = MinuteOfText(s.logonTime);
+  TakeLogonLine(s, l[10]);
   s.conferencesJoined = l[11];
   s.filesToday = TextToInt32(l[12]);
   s.maxDailyDownloadK = TextToInt32(l[13]);

@@ -65,6 +65,12 @@ int16_t MinuteOfText(std::string_view hhmm) {
   return static_cast<int16_t>(TextToInt16(Mid(hhmm, 1, 2)) * 60 + TextToInt16(Right(hhmm, 2)));
 }
 
+void TakeLogonLine(DoorSession& s, const std::string& line) {
+  s.logonTimeText = line;
+  s.logonTime = Trim(Mid(line, 1, 5));
+  s.logonMinute = MinuteOfText(s.logonTime);
+}
+
 void LogonAtNow(DoorSession& s, const DropContext& ctx) {
   s.logonTime = HourMinuteText(ctx.now);
   s.logonMinute = static_cast<int16_t>(MinuteOfDay(ctx.now));

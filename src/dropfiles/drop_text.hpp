@@ -32,6 +32,9 @@ std::string Right(std::string_view text, size_t len);
 int16_t PortNumberOf(std::string_view portLine);
 // Minute of the day of an "hh:mm" text: first two characters x 60 + last two.
 int16_t MinuteOfText(std::string_view hhmm);
+// The logon line of CALLINFO.BBS and USERINFO.DAT ("hh:mm" and more): kept
+// whole for the rewrite, its first five characters the logon time.
+void TakeLogonLine(DoorSession& s, const std::string& line);
 // Sets logonTime and logonMinute to the time of ctx.now.
 void LogonAtNow(DoorSession& s, const DropContext& ctx);
 // "mm-dd-yy" of ctx.now.

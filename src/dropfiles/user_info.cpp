@@ -16,9 +16,7 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   s.callInfoLine27 = l[2];
   s.ansiNgFlag = l[3];
   s.errorCorrecting = l[4] == "Y";
-  s.logonTimeText = l[5];
-  s.logonTime = Trim(Mid(l[5], 1, 5));
-  s.logonMinute = MinuteOfText(s.logonTime);
+  TakeLogonLine(s, l[5]);
   s.callInfoLine10 = l[6];
   s.minutesLeft = TextToInt16(l[7]);
   s.userInfoLine9 = l[8];
