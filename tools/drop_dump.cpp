@@ -22,12 +22,12 @@ bool IsConfiguration(const std::string& path) {
   return upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".CFG") == 0;
 }
 
-// The configuration read as the door reads it; the drop file's name is then
-// found whatever its case.
+// The configuration read as the door reads it, line 1 taken as it stands; the
+// drop file's name is then found whatever its case.
 void TakeConfiguration(const std::string& path, hw::DoorSession& s, hw::DropContext& ctx) {
   hw::DoorConfiguration config = hw::ReadDoorConfiguration(path);
   ctx.configLines = std::move(config.lines);
-  s.dropFilePath = std::move(config.dropFilePath);
+  s.dropFilePath = std::move(config.dropFileLine);
 }
 
 // Runs the door's reader table; the door's own outcomes become a message on err.

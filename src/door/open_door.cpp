@@ -108,7 +108,7 @@ void ReadConfiguration(Door& door, const std::string& path) {
   DoorConfiguration config = ReadDoorConfiguration(path);
   door.configLines = std::move(config.lines);
   DoorSession& s = door.session;
-  s.dropFilePath = std::move(config.dropFilePath);
+  s.dropFilePath = ExpandDropFilePath(std::move(config.dropFileLine));
   s.bbsName = Trim(door.configLines[1]);
   s.sysopFirstName = Trim(door.configLines[2]);
   s.sysopLastName = Trim(door.configLines[3]);
@@ -172,7 +172,7 @@ DoorConfiguration ReadDoorConfiguration(const std::string& path) {
   if (config.lines.size() < kConfigLinesRead) {
     throw RuntimeError(kErrInputPastEnd, 0, "fewer than 4 lines in " + path);
   }
-  config.dropFilePath = ExpandDropFilePath(Trim(Upper(config.lines[0])));
+  config.dropFileLine = Trim(Upper(config.lines[0]));
   return config;
 }
 

@@ -14,12 +14,12 @@ namespace hw {
 // error, or leaves through CloseDoor.
 void OpenDoor(Door& door, const std::string& commandTail);
 // The door's configuration file: its first six lines kept (fewer than four is
-// RuntimeError 62), and the drop file's path from line 1, upper-cased, trimmed
-// and with %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% taken from the
-// environment. Shared with the sysop's tool, which must find the same file.
+// RuntimeError 62), and line 1, the drop file, upper-cased and trimmed. The door
+// then fills in the placeholders of that line from its environment; the sysop's
+// tool takes it as it stands.
 struct DoorConfiguration {
   std::vector<std::string> lines;
-  std::string dropFilePath;
+  std::string dropFileLine;
 };
 DoorConfiguration ReadDoorConfiguration(const std::string& path);
 // Sets ansiGraphics when the caller's terminal answers the cursor-position request.

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "run_tool.hpp"
-#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -90,18 +89,6 @@ TEST(DropDump, ConfigurationFileNamesTheDropFile) {
   ASSERT_EQ(viaConfig.exitCode, 0) << viaConfig.err;
   EXPECT_TRUE(HasLine(viaConfig.out, "dropFilePath = \"DOOR.SYS\"")) << viaConfig.out;
   EXPECT_EQ(viaConfig.out, RunTool({"dropdump", "DOOR.SYS"}).out);
-}
-
-// The placeholders a multi-node BBS puts in line 1 are filled in from the
-// environment, as the door fills them, so the dump shows the node's own file.
-TEST(DropDump, ConfigurationPlaceholdersComeFromTheEnvironment) {
-  hwtest::TempDir d;
-  d.Write("NODE7/DOOR.SYS", DoorSys("HUSH123"));
-  d.Write("node.cfg", Lines({"NODE%PCBNODE%\\DOOR.SYS", "The Board", "Pat", "Sysop"}));
-  const hwtest::ScopedEnv node("PCBNODE", "7");
-  const auto run = RunTool({"dropdump", "node.cfg"});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(HasLine(run.out, "dropFilePath = \"NODE7\\DOOR.SYS\"")) << run.out;
 }
 
 TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
