@@ -129,18 +129,29 @@ int Compile(const std::string& sourcePath, const std::string& outputPath) {
   return kExitFaults;
 }
 
-int Check(const std::string& path) {
+// The whole records of a file of fixed records, and the length of a partial
+// last one (which the game never reads). A missing file is error 53.
+struct RecordBytes {
+  std::vector<std::string> records;
+  size_t partialBytes = 0;
+};
+
+RecordBytes ReadRecords(const std::string& path, size_t recordSize) {
   const std::optional<uint64_t> length = hw::FileLength(path);
   if (!length) throw hw::RuntimeError(hw::kErrFileNotFound);
-  constexpr size_t kSize = zq::question_layout::kRecordSize;
+  hw::RecordFile file(path, recordSize, hw::RecordFile::Mode::kRead);
+  RecordBytes out;
+  const uint32_t count = file.Count();
+  for (uint32_t n = 1; n <= count; ++n) out.records.push_back(file.Read(n));
+  out.partialBytes = static_cast<size_t>(*length % recordSize);
+  return out;
+}
+
+int Check(const std::string& path) {
+  const RecordBytes file = ReadRecords(path, zq::question_layout::kRecordSize);
   std::vector<zq::QuestionRecord> records;
-  {
-    hw::RecordFile file(path, kSize, hw::RecordFile::Mode::kRead);
-    for (uint32_t n = 1; n <= file.Count(); ++n)
-      records.push_back(zq::DecodeQuestion(file.Read(n)));
-  }
-  const std::vector<zqtool::Finding> findings =
-      zqtool::CheckQuestions(records, static_cast<size_t>(*length % kSize));
+  for (const std::string& bytes : file.records) records.push_back(zq::DecodeQuestion(bytes));
+  const std::vector<zqtool::Finding> findings = zqtool::CheckQuestions(records, file.partialBytes);
   for (const auto& f : findings) {
     if (f.record == 0) {
       std::cout << path;
@@ -160,17 +171,13 @@ int Check(const std::string& path) {
 }
 
 int Players(const std::string& path) {
-  const std::optional<uint64_t> length = hw::FileLength(path);
-  if (!length) throw hw::RuntimeError(hw::kErrFileNotFound);
-  constexpr size_t kSize = zq::player_layout::kRecordSize;
-  hw::RecordFile file(path, kSize, hw::RecordFile::Mode::kRead);
-  const uint32_t count = file.Count();
-  for (uint32_t n = 1; n <= count; ++n) {
-    std::cout << zqtool::FormatPlayer(zq::DecodePlayer(file.Read(n))) << "\n";
+  const RecordBytes file = ReadRecords(path, zq::player_layout::kRecordSize);
+  for (const std::string& bytes : file.records) {
+    std::cout << zqtool::FormatPlayer(zq::DecodePlayer(bytes)) << "\n";
   }
-  if (count == 0) std::cout << path << ": no players\n";
-  if (*length % kSize != 0) {
-    std::cout << path << ": a partial record of " << *length % kSize
+  if (file.records.empty()) std::cout << path << ": no players\n";
+  if (file.partialBytes != 0) {
+    std::cout << path << ": a partial record of " << file.partialBytes
               << " bytes at the end is ignored by the game\n";
   }
   return kExitOk;
