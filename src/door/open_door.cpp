@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "door/charset_probe.hpp"
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
 #include "dropfiles/drop_files.hpp"
@@ -228,10 +229,12 @@ void DetectAnsi(Door& door) {
       if (door.serial.ReadChar() == '[') {
         s.ansiGraphics = true;
         door.serial.FlushInput();
+        DetectCharset(door);
         return;
       }
     }
   }
+  DetectCharset(door);
 }
 
 }  // namespace hw

@@ -129,6 +129,7 @@ void DrawStatusLine(Door& door, const LocalTime& now) {
   pen.At(kStatusRow, 75).Write(s.logonTime);
 
   pen.At(kInfoRow, 1).Write(s.ansiGraphics ? "G" : "A");
+  if (door.serial.charset() == Charset::kUtf8) pen.Write("U");  // the caller gets UTF-8
   pen.At(kInfoRow, 3).Write("(" + s.lastCallDate + ")  ");
   // The level the caller came in with, then the current one, so the sysop sees
   // what the arrow keys changed.

@@ -30,6 +30,7 @@ void Serial::Reset() {
   inpos_ = 0;
   dropped_ = false;
   telnetState_ = 0;
+  utf8In_.Reset();
 }
 
 void Serial::OpenWith(std::unique_ptr<LineBackend> backend) {
@@ -64,7 +65,7 @@ void Serial::Fill() {
   for (int i = 0; i < kReadsPerFill; ++i) {
     ssize_t n = read(backend_->InFd(), buf, sizeof buf);
     if (n > 0) {
-      StripTelnet({buf, static_cast<size_t>(n)}, telnetState_, backend_->Telnet(), inbuf_);
+      TakeIn({buf, static_cast<size_t>(n)});
       if (static_cast<size_t>(n) < sizeof buf) return;
       continue;
     }
@@ -72,6 +73,16 @@ void Serial::Fill() {
     if (n == 0 || IsHangupErrno(errno)) LineGone();  // EOF, EIO, ECONNRESET
     return;
   }
+}
+
+void Serial::TakeIn(std::string_view bytes) {
+  if (charset_ != Charset::kUtf8) {
+    StripTelnet(bytes, telnetState_, backend_->Telnet(), inbuf_);
+    return;
+  }
+  std::string data;
+  StripTelnet(bytes, telnetState_, backend_->Telnet(), data);
+  utf8In_.Append(data, inbuf_);
 }
 
 int16_t Serial::CharWaiting() {
@@ -135,6 +146,11 @@ bool Serial::WaitWritable() {
 
 void Serial::Send(std::string_view bytes) {
   if (!backend_ || CarrierDropped()) return;
+  std::string converted;
+  if (charset_ == Charset::kUtf8) {
+    AppendCp437AsUtf8(converted, bytes);
+    bytes = converted;
+  }
   const bool telnet = backend_->Telnet();
   std::string doubled;
   if (telnet && bytes.find(static_cast<char>(kIac)) != std::string_view::npos) {

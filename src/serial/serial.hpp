@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset.hpp"
+
 namespace hw {
 
 // The error a line that cannot be opened is reported with ("Device unavailable").
@@ -61,6 +63,10 @@ class Serial {
   int PollFd() const;
   // True when closing and reopening would lose the line.
   bool KeepOpenOnRefresh() const;
+  // The caller's character set: in UTF-8, Send turns CP437 bytes into their
+  // characters and input comes back as CP437. Kept across a line refresh.
+  void SetCharset(Charset charset) { charset_ = charset; }
+  Charset charset() const { return charset_; }
   // Device or description of the open line, for messages.
   const std::string& Description() const { return description_; }
 
@@ -69,6 +75,7 @@ class Serial {
 
  private:
   void Fill();  // reads what is available into the input buffer (telnet removed)
+  void TakeIn(std::string_view bytes);  // one read's bytes into the input buffer
   void Reset();
   void OpenFossil(uint16_t& status, int16_t flow);
   void OpenDirect(int16_t port, int16_t flow);
@@ -81,6 +88,8 @@ class Serial {
   bool dropped_ = false;
   // telnet input state
   int telnetState_ = 0;
+  Charset charset_ = Charset::kCp437;
+  Utf8Decoder utf8In_;
 };
 
 // Backend over descriptors the door was given (stdio, fd:N) or a test opened

@@ -264,6 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceholderCase{"%PCBDIR%DOOR.SYS", {}, "DOOR.SYS"}));
 
 TEST(Door, DetectAnsiFindsTheCursorReportOfARealTerminal) {
+  ScopedEnv charset("HATCHWORK_CHARSET", "cp437");  // the ANSI test alone
   DoorHarness h;
   const std::string tail = h.WriteDoorSysSetup("JOHN DOE", 45, false);
   h.Run([&] {
@@ -285,6 +286,7 @@ class DetectAnsiTiming : public ::testing::TestWithParam<SilentTerminalCase> {};
 
 TEST_P(DetectAnsiTiming, CountsAReplyWithinEitherWait) {
   const SilentTerminalCase& c = GetParam();
+  ScopedEnv charset("HATCHWORK_CHARSET", "cp437");  // the ANSI test alone
   DoorHarness h;
   PtyPair line;
   hw::Door& door = h.Door();

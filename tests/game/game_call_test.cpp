@@ -161,6 +161,32 @@ TEST_F(GameCall, AnsiQuestionMenuAndHelpScreens) {
   EXPECT_EQ(helpTop, "HELP TEXT");
 }
 
+// The same menu reaches a UTF-8 terminal and a CP437 one as the same characters:
+// each gets the bytes of its own set, and the screen file on disk stays CP437.
+TEST(GameCharset, MenuFramesReachEitherTerminalInItsOwnCharacterSet) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8 terminal" : "CP437 terminal");
+    hwtest::DoorHarness call;
+    const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
+    Install(call.Dir());
+    call.Dir().Write("0009.DAT", "\xc9\xcd\xbb\r\n\xba\xdb\xba");
+    call.Screen().SetUtf8Terminal(utf8);
+    int64_t at = 10000;
+    for (const char* in : {"Y\r", "\r", "E\r", "N"}) {
+      call.CallerTypesAt(at, in);
+      at += 10000;
+    }
+    std::string frame;
+    call.Clock().At(25000, [&] { frame = call.Screen().Row(1) + "|" + call.Screen().Text(2, 1, 3); });
+    EXPECT_NE(call.Run([&] { zq::GameMain(call.Door(), cfg); }), -1);
+    EXPECT_EQ(frame, "╔═╗|║█║");
+    const std::string sent = call.CallerReceived();
+    EXPECT_EQ(sent.find("\xc9\xcd\xbb") != std::string::npos, !utf8);
+    EXPECT_EQ(sent.find("╔═╗") != std::string::npos, utf8);
+    EXPECT_EQ(call.Dir().Read("0009.DAT"), "\xc9\xcd\xbb\r\n\xba\xdb\xba");
+  }
+}
+
 TEST_F(GameCall, WrongAnswerKeepsTheScoreAndMovesOn) {
   Script({"Y\r", "\r", "1\r", "a\r", "r\r", "E\r", "N"});
   std::string verdict, afterWrong, afterRedraw;

@@ -63,6 +63,10 @@ VtermScreen::VtermScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::Feed(std::string_view bytes) {
+  if (utf8Terminal_) {
+    if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+    return;
+  }
   std::string utf8;
   utf8.reserve(bytes.size() * 2);
   for (unsigned char b : bytes) hw::AppendUtf8(utf8, b < 0x80 ? b : hw::Cp437ToUnicode(b));

@@ -27,6 +27,8 @@ class VtermScreen {
   // Feeds bytes as the caller's terminal receives them (CP437 bytes above 127
   // show as their PC characters, "\xc4" as U+2500, one cell each).
   void Feed(std::string_view bytes);
+  // A terminal that speaks UTF-8: Feed then hands the bytes over as they are.
+  void SetUtf8Terminal(bool utf8) { utf8Terminal_ = utf8; }
   // Row text (1-based), trailing blanks removed.
   std::string Row(int row) const;
   // Text of `len` cells from (row, col), 1-based.
@@ -41,6 +43,7 @@ class VtermScreen {
   VTerm* vt_;
   VTermScreen* screen_;
   int rows_, cols_;
+  bool utf8Terminal_ = false;
 };
 
 }  // namespace hwtest
