@@ -81,7 +81,7 @@ void ShowHelp(Game& game) {
 }  // namespace
 
 std::string ScoreAfterRightAnswer(const std::string& scoreText) {
-  const int32_t score = int32_t{hw::TextToInt16(scoreText)} + kPointsPerAnswer;
+  const int32_t score = int32_t{ScoreValue(scoreText)} + kPointsPerAnswer;
   return hw::PlainNumber(score > kMaxScore ? kMaxScore : score);
 }
 

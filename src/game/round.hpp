@@ -5,11 +5,10 @@
 #include <string>
 
 #include "game/game_main.hpp"
+#include "game/player_file.hpp"
 
 namespace zq {
 
-// The largest score: the score is a 16-bit value and stops here.
-inline constexpr int16_t kMaxScore = 32767;
 inline constexpr int16_t kPointsPerAnswer = 10;
 inline constexpr const char* kPlayerFileName = "PLAYERS.DAT";
 inline constexpr const char* kNoQuestionsText =

@@ -1,11 +1,10 @@
 #include "bulletin/top_ten.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/errors.hpp"
 #include "platform/numbers.hpp"
+#include "support/child_processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -246,30 +245,13 @@ TEST_F(TopTenFiles, LineOneNamesWhereTheBulletinsGo) {
 TEST_F(TopTenFiles, ConcurrentWritersKeepEveryEntry) {
   constexpr int kProcesses = 5;
   constexpr int kCallersEach = 2;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int status = 0;
-      try {
-        for (int c = 0; c < kCallersEach; ++c) {
-          hw::DoorSession s = session;
-          s.userName = "CALLER " + std::string(1, static_cast<char>('A' + p * kCallersEach + c));
-          zq::WriteTopTen(s, kNow, 10 * (p * kCallersEach + c + 1));
-        }
-      } catch (...) {
-        status = 1;
-      }
-      _exit(status);
+  hwtest::RunInChildren(kProcesses, [&](int p) {
+    for (int c = 0; c < kCallersEach; ++c) {
+      hw::DoorSession s = session;
+      s.userName = "CALLER " + std::string(1, static_cast<char>('A' + p * kCallersEach + c));
+      zq::WriteTopTen(s, kNow, 10 * (p * kCallersEach + c + 1));
     }
-    children.push_back(pid);
-  }
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  });
   const std::string data = dir.Read("ZQKWZ1.BUL");
   for (int i = 0; i < kProcesses * kCallersEach; ++i) {
     const std::string line = hw::NumberText(10 * (i + 1)) + ",Caller " +
