@@ -28,7 +28,9 @@ std::string TopTenDataFileName(std::string_view programName) {
 }
 
 std::string AnsiBulletinName(std::string_view bulletinFileName) {
-  size_t slash = bulletinFileName.rfind('\\');
+  // A DOS folder ends at a backslash, a Linux one at "/"; a dot in a folder
+  // name is no extension.
+  size_t slash = bulletinFileName.find_last_of("\\/");
   size_t split = slash == std::string_view::npos ? 0 : slash + 1;
   std::string dir(bulletinFileName.substr(0, split));
   std::string file(bulletinFileName.substr(split));
@@ -156,10 +158,13 @@ void LoadTopTen(std::string_view programName, std::string& dataFileName,
 void WriteBulletinFiles(std::string_view programTitle, const std::string& dataFileName,
                         const std::string& bulletinFileName, const TopTenTable& table,
                         const hw::LocalTime& now) {
+  // Line 1 goes back as it stands; the files it names are the ones the list is
+  // shown from, which is read with the name trimmed.
   const BulletinTexts texts = BuildBulletins(programTitle, bulletinFileName, table, now);
-  hw::WriteTextFileAtomic(bulletinFileName, texts.plain);
+  const std::string bulletin = hw::Trim(bulletinFileName);
+  hw::WriteTextFileAtomic(bulletin, texts.plain);
   hw::WriteTextFileAtomic(dataFileName, texts.data);
-  hw::WriteTextFileAtomic(AnsiBulletinName(bulletinFileName), texts.ansi);
+  hw::WriteTextFileAtomic(AnsiBulletinName(bulletin), texts.ansi);
 }
 
 void WriteTopTen(hw::DoorSession& session, const hw::LocalTime& now, std::optional<int32_t> score) {

@@ -36,6 +36,8 @@ TEST(TopTen, AnsiBulletinNameAddsG) {
       {"LONGNAMES", "LONGNAMG"},
       {"A.B.C", "AG.B.C"},
       {"C:\\BBS.DIR\\TOP", "C:\\BBS.DIR\\TOPG"},
+      {"/srv/bbs.d/TOP.BLT", "/srv/bbs.d/TOPG.BLT"},
+      {"bbs.d/scores", "bbs.d/scoresG"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(zq::AnsiBulletinName(in), out) << in;
 }

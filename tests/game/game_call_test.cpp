@@ -270,6 +270,26 @@ TEST_F(GameCall, StoredScoreBeyondTheLimitPlaysOn) {
   EXPECT_EQ(zq::DecodePlayer(h.Dir().Read("PLAYERS.DAT")).score, "32767    ");
 }
 
+// Line 1 of the top-ten data file as a Linux path with a dot in a folder name and
+// trailing blanks: both bulletins go to that folder under their trimmed names,
+// and the call ends normally with the drop file written back.
+TEST_F(GameCall, BulletinNameLineWithALinuxPath) {
+  const std::string folder = h.Dir().File("bbs.d");
+  h.Dir().Write("bbs.d/keep", "");
+  std::string list = folder + "/TOP.BLT  \r\n";
+  for (int i = 0; i < 10; ++i) list += "0,NO NAME\r\n";
+  h.Dir().Write("ZQKWZ1.BUL", list);
+  const std::string dropBefore = h.Dir().Read("DOOR.SYS");
+  Script({"Y\r", "\r", "1\r", "b\r", "V\r", "\r", "\r", "E\r", "N"});
+  EXPECT_EQ(Play(tail), 0);
+  EXPECT_FALSE(std::filesystem::exists(h.Dir().File("HATCHW.ERR")));
+  EXPECT_NE(h.Dir().Read("bbs.d/TOP.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("bbs.d/TOPG.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/TOP.BLT  "));
+  EXPECT_EQ(h.Dir().Read("ZQKWZ1.BUL").substr(0, list.find('\r') + 2), folder + "/TOP.BLT  \r\n");
+  EXPECT_NE(h.Dir().Read("DOOR.SYS"), dropBefore);
+}
+
 TEST_F(GameCall, MissingSysopCfgIsReportedBeforeTheLog) {
   std::filesystem::remove(h.Dir().File("SYSOP.CFG"));
   EXPECT_NE(Play(tail), -1);
