@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.hpp"
+#include "platform/name_for_others.hpp"
 #include "platform/numbers.hpp"
 #include "support/child_processes.hpp"
 #include "support/temp_dir.hpp"
@@ -241,6 +242,32 @@ TEST_F(TopTenFiles, LineOneNamesWhereTheBulletinsGo) {
   EXPECT_NE(dir.Read("BLT/TOPTENXY.BLT").find("John Doe"), std::string::npos);
   EXPECT_NE(dir.Read("BLT/TOPTENXG.BLT").find("John Doe"), std::string::npos);
   EXPECT_EQ(dir.Read("ZQKWZ1.BUL").substr(0, 18), "BLT\\TOPTENXY.BLT\r\n");
+}
+
+// A name's control bytes reach no one's terminal through the list, and a name
+// longer than any layout is cut where it is first stored, so that the next call
+// still reads the list and finds the caller in it.
+TEST_F(TopTenFiles, NamesThatCannotHurt) {
+  session.userName = "EVIL\x1b]0;OWNED\x07\x7fGUY";
+  zq::WriteTopTen(session, kNow, 30);
+  EXPECT_NE(dir.Read("ZQKWZ1.BUL").find(" 30 ,Evil ]0;Owned  Guy\r\n"), std::string::npos);
+  EXPECT_NE(dir.Read("ZQKWZ1.BLT").find(" 1. Evil ]0;Owned  Guy "), std::string::npos);
+  EXPECT_NE(dir.Read("ZQKWZ1G.BLT").find(" 1. Evil ]0;Owned  Guy\x1b["), std::string::npos);
+  for (const char* file : {"ZQKWZ1.BUL", "ZQKWZ1.BLT", "ZQKWZ1G.BLT"}) {
+    EXPECT_EQ(dir.Read(file).find_first_of("\x07\x7f"), std::string::npos) << file;
+  }
+  EXPECT_EQ(dir.Read("ZQKWZ1.BUL").find('\x1b'), std::string::npos);
+
+  session.userName = std::string(65532, 'L');
+  zq::WriteTopTen(session, kNow, 40);
+  zq::WriteTopTen(session, kNow, 50);  // read back, the caller found and updated
+  std::string dataFile, bulletin;
+  TopTenTable table;
+  zq::LoadTopTen("ZQKWZ1", dataFile, bulletin, table);
+  EXPECT_EQ(table[0].score, 50);
+  EXPECT_EQ(table[0].name, "L" + std::string(hw::kNameForOthersBytes - 1, 'l'));
+  EXPECT_EQ(table[1].score, 30);
+  EXPECT_EQ(table[2].name, "NO NAME");
 }
 
 // Nodes updating the list at the same moment: no entry is lost.

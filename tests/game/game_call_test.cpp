@@ -290,6 +290,31 @@ TEST_F(GameCall, BulletinNameLineWithALinuxPath) {
   EXPECT_NE(h.Dir().Read("DOOR.SYS"), dropBefore);
 }
 
+// A caller whose name carries ESC, BEL, DEL and a terminal title sequence: the
+// log, the bulletins, the list on the caller's screen and the sysop's status line
+// show blanks where the control bytes were.
+TEST(GameNames, ControlBytesInTheCallersNameAreBlanksForEveryoneElse) {
+  hwtest::DoorHarness h;
+  const std::string tail = h.WriteDoorSysSetup("EVIL\x1b]0;OWNED\x07\x7fGUY");
+  Install(h.Dir());
+  int64_t at = 0;
+  for (const char* in : {"Y\r", "\r", "1\r", "b\r", "V\r", "\r", "\r", "E\r", "N"}) {
+    h.CallerTypesAt(at += 10000, in);
+  }
+  std::string list, status;
+  h.Clock().At(65000, [&] {
+    for (int r = 1; r <= 23; ++r) list += h.Screen().Row(r) + "\n";
+    status = h.LocalRow(24);
+  });
+  EXPECT_NE(h.Run([&] { zq::GameMain(h.Door(), tail); }), -1);
+  EXPECT_NE(list.find(" 1. Evil ]0;Owned  Guy "), std::string::npos) << list;
+  EXPECT_NE(status.find(") EVIL ]0;OWNED  GUY"), std::string::npos) << status;
+  EXPECT_NE(h.Dir().Read("ZQKWZ.LOG").find("\r\nEVIL ]0;OWNED  GUY"), std::string::npos);
+  for (const char* file : {"ZQKWZ.LOG", "ZQKWZ1.BUL", "ZQKWZ1.BLT", "ZQKWZ1G.BLT"}) {
+    EXPECT_EQ(h.Dir().Read(file).find_first_of("\x07\x7f"), std::string::npos) << file;
+  }
+}
+
 TEST_F(GameCall, MissingSysopCfgIsReportedBeforeTheLog) {
   std::filesystem::remove(h.Dir().File("SYSOP.CFG"));
   EXPECT_NE(Play(tail), -1);
