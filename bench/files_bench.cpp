@@ -1,6 +1,8 @@
-// What the game's files cost: finding and saving a caller in a PLAYERS.DAT of
-// 10 000 records (record by record, one read per record looked at), and the
-// top-ten rewrite at the end of a call.
+// What the game's files cost: a round start and a save for a caller in the last
+// record of a PLAYERS.DAT of 1 000 to 1 000 000 records (the round start scans
+// the file in blocks; the save reads the caller's record again and writes it),
+// and the top-ten rewrite at the end of a call. Goals: a round start within
+// 50 ms at a million records, a save within 1 ms at every size.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,59 +11,80 @@
 #include "bulletin/top_ten.hpp"
 #include "game/player_file.hpp"
 #include "game/player_record.hpp"
+#include "game/question_file.hpp"
+#include "game/question_record.hpp"
 #include "game/trivia_state.hpp"
 #include "platform/files.hpp"
 
 namespace {
 
-constexpr int kPlayers = 10000;
+constexpr int kQuestions = 175;
 const hw::LocalTime kNow{1993, 11, 2, 10, 20, 0, 0};
 
-std::string PlayerName(int n) { return "PLAYER NUMBER " + std::to_string(n); }
+std::string PlayerName(int64_t n) { return "PLAYER NUMBER " + std::to_string(n); }
 
-// PLAYERS.DAT with kPlayers records, written in one go.
-void WritePlayers() {
+// PLAYERS.DAT with count records and a sample-sized ZQ.DAT, each written in one go.
+void WriteInstallation(int64_t count) {
   std::string file;
-  file.reserve(kPlayers * zq::player_layout::kRecordSize);
-  for (int n = 1; n <= kPlayers; ++n) {
+  file.reserve(static_cast<size_t>(count) * zq::player_layout::kRecordSize);
+  for (int64_t n = 1; n <= count; ++n) {
     zq::PlayerRecord p;
     p.name = PlayerName(n);
-    p.questionNumber = std::to_string(n % 175 + 1);
+    p.questionNumber = std::to_string(n % kQuestions + 1);
     p.reserved.fill("1");
-    p.score = std::to_string(n * 10);
+    p.score = std::to_string(n % 3000 * 10);
     p.date = "11-01-1993";
     file += zq::EncodePlayer(p);
   }
   hw::WriteFileAtomic("PLAYERS.DAT", file);
+  std::string questions;
+  for (int q = 1; q <= kQuestions; ++q) {
+    questions += zq::EncodeQuestion(
+        {std::to_string(q), "Question " + std::to_string(q), {"a", "b", "c", "d"}, "A"});
+  }
+  hw::WriteFileAtomic("ZQ.DAT", questions);
 }
 
-// Argument: the record the caller is at (kPlayers + 1: not in the file, so
-// every record is read).
-void BM_LoadPlayer(benchmark::State& state) {
-  hwbench::ScratchDir dir;
-  WritePlayers();
-  const std::string name = PlayerName(static_cast<int>(state.range(0)));
+zq::TriviaState Trivia() {
   zq::TriviaState trivia;
   trivia.playerFilePath = "PLAYERS.DAT";
+  trivia.questionFilePath = "ZQ.DAT";
+  return trivia;
+}
+
+// Argument: records in the file; the caller is in the last one.
+void BM_RoundStart(benchmark::State& state) {
+  hwbench::ScratchDir dir;
+  WriteInstallation(state.range(0));
+  const std::string name = PlayerName(state.range(0));
+  zq::TriviaState trivia = Trivia();
   for (auto _ : state) {
     zq::LoadPlayer(trivia, name);
+    zq::LoadCurrentQuestion(trivia);
     benchmark::DoNotOptimize(trivia.playerRecordNumber);
   }
-  state.counters["records_read"] = static_cast<double>(std::min<int64_t>(state.range(0), kPlayers));
+  if (trivia.playerRecordNumber != static_cast<uint32_t>(state.range(0))) {
+    state.SkipWithError("the caller was not found in the last record");
+  }
 }
-BENCHMARK(BM_LoadPlayer)->Arg(1)->Arg(kPlayers / 2)->Arg(kPlayers)->Unit(benchmark::kMicrosecond);
 
 void BM_SavePlayer(benchmark::State& state) {
   hwbench::ScratchDir dir;
-  WritePlayers();
-  const std::string name = PlayerName(static_cast<int>(state.range(0)));
-  zq::TriviaState trivia;
-  trivia.playerFilePath = "PLAYERS.DAT";
+  WriteInstallation(state.range(0));
+  const std::string name = PlayerName(state.range(0));
+  zq::TriviaState trivia = Trivia();
   zq::LoadPlayer(trivia, name);
-  trivia.scoreText = "4500";
   for (auto _ : state) zq::SavePlayer(trivia, name, kNow);
+  if (trivia.playerRecordNumber != static_cast<uint32_t>(state.range(0))) {
+    state.SkipWithError("the caller was not saved in the last record");
+  }
 }
-BENCHMARK(BM_SavePlayer)->Arg(1)->Arg(kPlayers / 2)->Arg(kPlayers)->Unit(benchmark::kMicrosecond);
+
+void PlayerFileSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t records : {1000, 10000, 100000, 1000000}) b->Arg(records);
+}
+BENCHMARK(BM_RoundStart)->Apply(PlayerFileSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePlayer)->Apply(PlayerFileSizes)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteTopTen(benchmark::State& state) {
   hwbench::ScratchDir dir;

@@ -32,7 +32,7 @@ void Call(const std::string& userName, const std::string& before) {
   zq::LoadPlayer(trivia, userName);
   trivia.scoreText = "123";
   zq::SavePlayer(trivia, userName, {1993, 11, 2, 10, 20, 0, 0});
-  const int16_t saved = trivia.playerRecordNumber;
+  const uint32_t saved = trivia.playerRecordNumber;
 
   zq::TriviaState again;
   again.playerFilePath = "PLAYERS.DAT";

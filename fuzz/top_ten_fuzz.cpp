@@ -12,6 +12,7 @@
 #include "platform/cell_screen.hpp"
 #include "platform/console_device.hpp"
 #include "platform/errors.hpp"
+#include "platform/name_for_others.hpp"
 
 namespace {
 
@@ -59,6 +60,8 @@ void Run(const std::string& userName, int32_t score) {
   zq::TopTenTable reloaded;
   zq::LoadTopTen(kProgram, dataFile, bulletin, reloaded);
   hwfuzz::Check(bulletin == kBulletin, "the bulletin name did not come back");
+  // Names go into the data file as written for others to read.
+  for (zq::TopTenEntry& entry : table) entry.name = hw::NameForOthers(entry.name);
   hwfuzz::Check(SameTable(table, reloaded), "the data file did not load back as written");
 }
 

@@ -104,7 +104,8 @@ class Screen:
 # Letters of the banner, five rows of six columns each.
 BIG_LETTERS = {
     "Z": ["██████", "   ██ ", "  ██  ", " ██   ", "██████"],
-    "Q": [" ████ ", "██  ██", "██  ██", "██  ██", " ████▄"],
+    # The tail crosses the lower right, so the Q never reads as an O.
+    "Q": [" ████ ", "██  ██", "██  ██", "██ ██ ", " ██ ██"],
     "T": ["██████", "  ██  ", "  ██  ", "  ██  ", "  ██  "],
     "R": ["█████ ", "██  ██", "█████ ", "██ ██ ", "██  ██"],
     "I": ["██████", "  ██  ", "  ██  ", "  ██  ", "██████"],
@@ -143,7 +144,8 @@ def opening_screen():
     s.centre(14, "Every right answer is worth 10 points.", fg=15)
     s.centre(16, "Your score and your place in the questions are kept", fg=7)
     s.centre(17, "from call to call, and the best ten make the bulletin.", fg=7)
-    s.centre(21, "All scores start over on the first day of each month.", fg=8)
+    s.centre(20, "Player scores start over on the first day of each month;", fg=7)
+    s.centre(21, "the top ten keeps the best scores until they are beaten.", fg=7)
     return s
 
 
@@ -188,7 +190,8 @@ def round_screen():
     s.text(20, 6, "No.", fg=3)
     s.text(20, 14, "═" * (LAST_COL - 14) + "╝", fg=9)
     s.text(19, 35, "│", fg=8)
-    s.text(22, 4, "Type your answer and press ENTER.", fg=8)
+    # Light grey: dark grey on black is hard to read on many terminals.
+    s.text(22, 4, "Type your answer and press ENTER.", fg=7)
     return s
 
 
@@ -251,7 +254,8 @@ HELP_LINES = [
     (11, "  Every right answer earns 10 points; a wrong answer costs you nothing."),
     (11, "  The questions come in order, and when you play again you continue with"),
     (11, "  the question you stopped at, keeping your score."),
-    (11, "  All scores start over on the first day of each month."),
+    (11, "  Player scores start over on the first day of each month; the top ten"),
+    (11, "  keeps the best scores until they are beaten."),
     (9, " " + "═" * 77),
 ]
 

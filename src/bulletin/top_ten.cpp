@@ -6,6 +6,7 @@
 #include "bulletin/proper_name.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/name_for_others.hpp"
 #include "platform/numbers.hpp"
 
 namespace zq {
@@ -28,7 +29,9 @@ std::string TopTenDataFileName(std::string_view programName) {
 }
 
 std::string AnsiBulletinName(std::string_view bulletinFileName) {
-  size_t slash = bulletinFileName.rfind('\\');
+  // A DOS folder ends at a backslash, a Linux one at "/"; a dot in a folder
+  // name is no extension.
+  size_t slash = bulletinFileName.find_last_of("\\/");
   size_t split = slash == std::string_view::npos ? 0 : slash + 1;
   std::string dir(bulletinFileName.substr(0, split));
   std::string file(bulletinFileName.substr(split));
@@ -51,23 +54,11 @@ TopTenEntry ParseEntryLine(std::string_view line) {
   return {hw::TextToInt32(line.substr(0, comma)), std::string(line.substr(comma + 1))};
 }
 
-namespace {
-
-// A name goes into a data-file line of its own: a line feed or carriage return
-// in it (binary drop-file name fields are only trimmed of blanks) would split
-// the line and shift every entry after it, so control bytes become blanks.
-std::string ListableName(const std::string& userName) {
-  std::string name = userName;
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  }
-  return name;
-}
-
-}  // namespace
-
 void MergeScore(TopTenTable& table, const std::string& rawName, int32_t score) {
-  const std::string userName = ListableName(rawName);
+  // A name goes into a data-file line of its own and onto other callers'
+  // screens: a line end in it (binary drop-file name fields are only trimmed of
+  // blanks) would split the line, an escape would reach their terminals.
+  const std::string userName = hw::NameForOthers(rawName);
   const std::string caller = hw::Upper(userName);
   for (TopTenEntry& entry : table) {
     if (hw::Upper(entry.name) == caller) {
@@ -114,12 +105,14 @@ BulletinTexts BuildBulletins(std::string_view programTitle, std::string_view bul
   for (size_t i = 0; i < table.size(); ++i) {
     const int place = static_cast<int>(i) + 1;
     const bool tenth = place == 10;
+    // Entries written before names were cleaned are cleaned on the way out.
+    const std::string name = hw::NameForOthers(table[i].name);
     const std::string entry =
-        hw::LeadingBlankNumber(place) + ". " + table[i].name.substr(0, kBulletinNameWidth);
+        hw::LeadingBlankNumber(place) + ". " + name.substr(0, kBulletinNameWidth);
     const std::string s = hw::PadLeft(hw::PlainNumber(table[i].score), 10);
     const std::string colour = kEsc + (place == 1 ? "[1;31;40m" : "[1;36;40m");
 
-    out.data.push_back(hw::NumberText(table[i].score) + "," + table[i].name);
+    out.data.push_back(hw::NumberText(table[i].score) + "," + name);
 
     const size_t lead = tenth ? 9 : 10;  // entry text from column 11 (10 for entry 10)
     std::string plain = std::string(lead, ' ') + entry;
@@ -156,10 +149,13 @@ void LoadTopTen(std::string_view programName, std::string& dataFileName,
 void WriteBulletinFiles(std::string_view programTitle, const std::string& dataFileName,
                         const std::string& bulletinFileName, const TopTenTable& table,
                         const hw::LocalTime& now) {
+  // Line 1 goes back as it stands; the files it names are the ones the list is
+  // shown from, which is read with the name trimmed.
   const BulletinTexts texts = BuildBulletins(programTitle, bulletinFileName, table, now);
-  hw::WriteTextFileAtomic(bulletinFileName, texts.plain);
+  const std::string bulletin = hw::Trim(bulletinFileName);
+  hw::WriteTextFileAtomic(bulletin, texts.plain);
   hw::WriteTextFileAtomic(dataFileName, texts.data);
-  hw::WriteTextFileAtomic(AnsiBulletinName(bulletinFileName), texts.ansi);
+  hw::WriteTextFileAtomic(AnsiBulletinName(bulletin), texts.ansi);
 }
 
 void WriteTopTen(hw::DoorSession& session, const hw::LocalTime& now, std::optional<int32_t> score) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "game/player_record.hpp"
 #include "platform/errors.hpp"
@@ -12,74 +13,149 @@ namespace zq {
 
 namespace {
 
-constexpr const char* kNewPlayerReserved = "1";
+using player_layout::kNameOffset;
+using player_layout::kNameWidth;
+using player_layout::kRecordSize;
 
-// Opened for the one operation (a missing file is created empty) and locked
-// until it is closed.
-struct LockedPlayers {
-  explicit LockedPlayers(const std::string& path)
-      : file(path, player_layout::kRecordSize, hw::RecordFile::Mode::kReadWrite) {
-    file.LockExclusive();
+constexpr const char* kNewPlayerReserved = "1";
+// Records read at once while looking for a name: 64 KiB, so a million records
+// take about a thousand reads.
+constexpr uint32_t kScanBlockRecords = 1024;
+
+hw::RecordFile OpenPlayers(const std::string& path) {
+  return hw::RecordFile(path, kRecordSize, hw::RecordFile::Mode::kReadWrite);
+}
+
+// The name is compared as the record stores it, cut to the field's width: a
+// caller whose name is longer than the field finds the record saved last time
+// instead of starting over with a new one at every round.
+std::string WantedName(const std::string& userName) {
+  return hw::Upper(hw::Trim(userName.substr(0, kNameWidth)));
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether a record's name field, trimmed of blanks and upper-cased, is wanted;
+// compared where the bytes lie.
+bool HoldsName(std::string_view record, std::string_view wanted) {
+  std::string_view name = record.substr(kNameOffset, kNameWidth);
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (name.size() != wanted.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (UpperAscii(name[i]) != wanted[i]) return false;
   }
-  hw::RecordFile file;
-};
+  return true;
+}
 
 struct Found {
   uint32_t number;
   PlayerRecord record;
 };
 
-// The name is compared as the record stores it, cut to the field's width: a
-// caller whose name is longer than the field finds the record saved last time
-// instead of starting over with a new one at every round.
-std::optional<Found> FindPlayer(const hw::RecordFile& file, const std::string& userName) {
-  const std::string wanted = hw::Upper(hw::Trim(userName.substr(0, player_layout::kNameWidth)));
+// The first record holding the name, read block by block.
+std::optional<Found> FindPlayer(const hw::RecordFile& file, std::string_view wanted) {
+  std::vector<char> block(size_t{kScanBlockRecords} * kRecordSize);
   const uint32_t count = file.Count();
-  for (uint32_t n = 1; n <= count; ++n) {
-    PlayerRecord p = DecodePlayer(file.Read(n));
-    if (hw::Upper(hw::Trim(p.name)) == wanted) return Found{n, std::move(p)};
+  for (uint32_t first = 1; first <= count;) {
+    const uint32_t got = file.ReadRecords(first, kScanBlockRecords, block.data());
+    for (uint32_t i = 0; i < got && first + i <= count; ++i) {
+      const std::string_view record(block.data() + size_t{i} * kRecordSize, kRecordSize);
+      if (HoldsName(record, wanted)) return Found{first + i, DecodePlayer(record)};
+    }
+    if (got < kScanBlockRecords) break;
+    first += got;
   }
   return std::nullopt;
 }
 
-int16_t RecordNumber(uint32_t n) {
-  if (n > static_cast<uint32_t>(INT16_MAX)) throw hw::RuntimeError(hw::kErrOverflow);
-  return static_cast<int16_t>(n);
+// Record n when it (still) holds the name.
+std::optional<Found> PlayerAt(const hw::RecordFile& file, uint32_t n, std::string_view wanted) {
+  if (n == 0 || n > file.Count()) return std::nullopt;
+  const std::string record = file.Read(n);
+  if (!HoldsName(record, wanted)) return std::nullopt;
+  return Found{n, DecodePlayer(record)};
+}
+
+uint32_t NewRecordNumber(const hw::RecordFile& file) {
+  const uint32_t count = file.Count();
+  if (count == UINT32_MAX) throw hw::RuntimeError(hw::kErrOverflow);
+  return count + 1;
+}
+
+int16_t Saturated(int64_t score) {
+  if (score > kMaxScore) return kMaxScore;
+  if (score < kMinScore) return kMinScore;
+  return static_cast<int16_t>(score);
+}
+
+bool FitsScore(std::string_view scoreText) {
+  try {
+    hw::TextToInt16(scoreText);
+    return true;
+  } catch (const hw::RuntimeError&) {
+    return false;
+  }
 }
 
 }  // namespace
 
+int16_t ScoreValue(std::string_view scoreText) {
+  try {
+    return Saturated(hw::TextToInt32(scoreText));
+  } catch (const hw::RuntimeError&) {
+    return hw::TrimLeft(scoreText).starts_with('-') ? kMinScore : kMaxScore;
+  }
+}
+
 void LoadPlayer(TriviaState& trivia, const std::string& userName) {
-  LockedPlayers players(trivia.playerFilePath);
-  if (auto found = FindPlayer(players.file, userName)) {
-    trivia.playerName = found->record.name;
-    trivia.questionNumberText = found->record.questionNumber;
-    trivia.reservedFields = found->record.reserved;
-    trivia.scoreText = found->record.score;
-    trivia.playerRecordNumber = RecordNumber(found->number);
+  const hw::RecordFile file = OpenPlayers(trivia.playerFilePath);
+  if (auto found = FindPlayer(file, WantedName(userName))) {
+    const PlayerRecord& p = found->record;
+    trivia.playerName = p.name;
+    trivia.questionNumberText = p.questionNumber;
+    trivia.reservedFields = p.reserved;
+    trivia.loadedScore = ScoreValue(p.score);
+    // Shown as stored, unless it lies beyond the limit it counts as.
+    trivia.scoreText = FitsScore(p.score) ? p.score : hw::PlainNumber(trivia.loadedScore);
+    trivia.playerRecordNumber = found->number;
     return;
   }
   trivia.playerName = userName;
   trivia.questionNumberText = "1";
   trivia.scoreText = "0";
+  trivia.loadedScore = 0;
   trivia.reservedFields.fill(kNewPlayerReserved);
-  trivia.playerRecordNumber = RecordNumber(players.file.Count() + 1);
+  trivia.playerRecordNumber = NewRecordNumber(file);
 }
 
 void SavePlayer(TriviaState& trivia, const std::string& userName, const hw::LocalTime& now) {
+  const std::string wanted = WantedName(userName);
+  const int32_t gain = int32_t{ScoreValue(trivia.scoreText)} - trivia.loadedScore;
   PlayerRecord record;
   record.name = trivia.playerName;
   record.questionNumber = hw::PlainNumber(hw::TextToInt16(trivia.questionNumberText));
   record.reserved = trivia.reservedFields;
-  record.score = hw::Trim(trivia.scoreText);
   record.date = hw::DateText(now);
 
-  LockedPlayers players(trivia.playerFilePath);
-  // The number fixed at load time may since have been taken by another node.
-  auto found = FindPlayer(players.file, userName);
-  const uint32_t n = found ? found->number : players.file.Count() + 1;
-  trivia.playerRecordNumber = RecordNumber(n);
-  players.file.Write(n, EncodePlayer(record));
+  hw::RecordFile file = OpenPlayers(trivia.playerFilePath);
+  file.LockExclusive();  // released when the file is closed
+  // The record found at load may since have moved (the file was reset and
+  // refilled) or, for a new player, been taken by another node.
+  auto found = PlayerAt(file, trivia.playerRecordNumber, wanted);
+  if (!found) found = FindPlayer(file, wanted);
+  const int16_t score = Saturated(int64_t{found ? ScoreValue(found->record.score) : 0} + gain);
+  if (found) {
+    record.name = found->record.name;
+    record.reserved = found->record.reserved;
+  }
+  record.score = hw::PlainNumber(score);
+  const uint32_t n = found ? found->number : NewRecordNumber(file);
+  file.Write(n, EncodePlayer(record));
+
+  trivia.playerRecordNumber = n;
+  trivia.scoreText = record.score;
+  trivia.loadedScore = score;
 }
 
 }  // namespace zq

@@ -69,7 +69,7 @@ bool AdvanceQuestion(TriviaState& trivia) {
       return true;
     }
   }
-  trivia.questionNumberText = "0";
+  trivia.questionNumberText = "1";
   return false;
 }
 

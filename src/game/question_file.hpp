@@ -10,8 +10,9 @@ namespace zq {
 // were. Returns whether a record matched.
 bool LoadCurrentQuestion(TriviaState& trivia);
 // Moves questionNumberText to the next number that has a record, back to 1 after
-// the highest, and loads that record. Returns false, with questionNumberText "0",
-// when the file holds no record or no question 1 to start again from.
+// the highest, and loads that record. Returns false when the file holds no
+// record or no question 1 to start again from, leaving questionNumberText "1":
+// the question the next round should start at once the sysop has mended the file.
 bool AdvanceQuestion(TriviaState& trivia);
 // Whether the question file holds any whole record.
 bool HasQuestions(const TriviaState& trivia);

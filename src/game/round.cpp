@@ -60,7 +60,8 @@ void Save(Game& game) {
 
 void TellNoQuestions(Game& game) {
   hw::ClearScreen(game.door, 0);
-  hw::DisplayText(game.door, kNoQuestionsText,
+  const char* text = HasQuestions(game.trivia) ? kNoQuestionOneText : kNoQuestionsText;
+  hw::DisplayText(game.door, text,
                   {.fg = 12, .bg = 0, .row = 12, .newlineAfter = 1, .centre = 1});
   hw::PressEnter(game.door);
 }
@@ -81,7 +82,7 @@ void ShowHelp(Game& game) {
 }  // namespace
 
 std::string ScoreAfterRightAnswer(const std::string& scoreText) {
-  const int32_t score = int32_t{hw::TextToInt16(scoreText)} + kPointsPerAnswer;
+  const int32_t score = int32_t{ScoreValue(scoreText)} + kPointsPerAnswer;
   return hw::PlainNumber(score > kMaxScore ? kMaxScore : score);
 }
 

@@ -5,15 +5,17 @@
 #include <string>
 
 #include "game/game_main.hpp"
+#include "game/player_file.hpp"
 
 namespace zq {
 
-// The largest score: the score is a 16-bit value and stops here.
-inline constexpr int16_t kMaxScore = 32767;
 inline constexpr int16_t kPointsPerAnswer = 10;
 inline constexpr const char* kPlayerFileName = "PLAYERS.DAT";
 inline constexpr const char* kNoQuestionsText =
     "No questions are installed. Please tell the sysop.";
+// The file holds questions, but no question 1 to start the sequence again from.
+inline constexpr const char* kNoQuestionOneText =
+    "The questions cannot be asked in order. Please tell the sysop.";
 
 // Plays until the caller presses Q (returns, for the main menu) or E (the exit
 // sequence; never returns). Also returns when the question file holds no

@@ -1,6 +1,7 @@
 #include "game/session_log.hpp"
 
 #include "platform/files.hpp"
+#include "platform/name_for_others.hpp"
 
 namespace zq {
 
@@ -31,12 +32,21 @@ std::string LogEntryLine(const std::string& userName, const std::string& date,
 }
 
 std::vector<std::string> LogEntry(const std::string& userName, const hw::LocalTime& now) {
-  return {LogSeparator(), LogEntryLine(userName, hw::DateText(now), hw::TimeText(now)),
+  // The sysop reads the log in a terminal: the name must not be able to drive it.
+  return {LogSeparator(),
+          LogEntryLine(hw::NameForOthers(userName), hw::DateText(now), hw::TimeText(now)),
           LogSeparator()};
 }
 
 void AppendSessionLog(const std::string& userName, const hw::LocalTime& now) {
-  for (const std::string& line : LogEntry(userName, now)) hw::AppendLine(kSessionLogName, line);
+  // One append for the whole entry, so that entries of nodes starting at the
+  // same moment never interleave.
+  std::string entry;
+  for (const std::string& line : LogEntry(userName, now)) {
+    if (!entry.empty()) entry += "\r\n";
+    entry += line;
+  }
+  hw::AppendLine(kSessionLogName, entry);
 }
 
 }  // namespace zq

@@ -15,9 +15,10 @@ std::string LogSeparator();
 // zone boundary is followed by a whole zone of blanks.
 std::string LogEntryLine(const std::string& userName, const std::string& date,
                          const std::string& time);
-// The three lines of an entry: separator, the zoned line, separator.
+// The three lines of an entry: separator, the zoned line (the name as written
+// for others: NameForOthers), separator.
 std::vector<std::string> LogEntry(const std::string& userName, const hw::LocalTime& now);
-// Appends the entry (creating the log).
+// Appends the entry in one write (creating the log).
 void AppendSessionLog(const std::string& userName, const hw::LocalTime& now);
 
 }  // namespace zq

@@ -20,7 +20,8 @@ struct TriviaState {
   std::string scoreText;            // cumulative score; empty until a round starts
   // The caller's player record.
   std::string playerName;
-  int16_t playerRecordNumber = 0;
+  uint32_t playerRecordNumber = 0;  // 32 bits: a board may hold millions of players
+  int32_t loadedScore = 0;          // the score at load: a save adds only what was won since
   std::array<std::string, 4> reservedFields;
 };
 

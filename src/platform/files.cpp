@@ -330,13 +330,12 @@ uint32_t RecordFile::Count() const {
   return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
 }
 
-std::string RecordFile::Read(uint32_t n, bool allowShort) const {
-  CheckRecordNumber(n);
-  std::string rec(size_, '\0');
+// Reads bytes from record n on until they are all in or the file ends.
+size_t RecordFile::ReadFrom(uint32_t n, char* out, size_t bytes) const {
   const off_t base = static_cast<off_t>(n - 1) * static_cast<off_t>(size_);
   size_t got = 0;
-  while (got < size_) {
-    const ssize_t r = pread(fd_, rec.data() + got, size_ - got, base + static_cast<off_t>(got));
+  while (got < bytes) {
+    const ssize_t r = pread(fd_, out + got, bytes - got, base + static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, 0, "read record");
@@ -344,8 +343,20 @@ std::string RecordFile::Read(uint32_t n, bool allowShort) const {
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
+  return got;
+}
+
+std::string RecordFile::Read(uint32_t n, bool allowShort) const {
+  CheckRecordNumber(n);
+  std::string rec(size_, '\0');
+  const size_t got = ReadFrom(n, rec.data(), size_);
   if (got < size_ && !allowShort) throw RuntimeError(kErrInputPastEnd, 0, "Input past end of file");
   return rec;
+}
+
+uint32_t RecordFile::ReadRecords(uint32_t first, uint32_t count, char* out) const {
+  CheckRecordNumber(first);
+  return static_cast<uint32_t>(ReadFrom(first, out, size_t{count} * size_) / size_);
 }
 
 void RecordFile::Write(uint32_t n, std::string_view bytes) {

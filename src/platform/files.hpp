@@ -50,6 +50,10 @@ class RecordFile {
   // Record n (1-based). A record past the end (or partial) throws kErrInputPastEnd
   // unless allowShort, which pads a partial/missing record with zero bytes.
   std::string Read(uint32_t n, bool allowShort = false) const;
+  // Up to count whole records from record first (1-based) into out, which holds
+  // count x RecordSize() bytes, in as few reads as the system allows. Returns the
+  // number of whole records read: fewer only at the end of the file.
+  uint32_t ReadRecords(uint32_t first, uint32_t count, char* out) const;
   void Write(uint32_t n, std::string_view bytes);
   // Exclusive fcntl lock of the whole file for read-modify-write across nodes;
   // released by Unlock or when the object is destroyed.
@@ -58,6 +62,7 @@ class RecordFile {
   int Fd() const { return fd_; }
 
  private:
+  size_t ReadFrom(uint32_t n, char* out, size_t bytes) const;
   int fd_ = -1;
   size_t size_;
 };

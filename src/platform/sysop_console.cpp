@@ -100,6 +100,7 @@ class SysopConsole : public LocalTerminal {
   void ShowSizeMessage();
   void DrawCell(int index, uint16_t word);
   void ShowCursor(bool visible);
+  void LeaveLastScreen();
 
   SCREEN* screen_;
   FILE* in_;
@@ -264,10 +265,40 @@ void SysopConsole::Resume() {
   fullRedraw_ = true;
 }
 
+// A terminal with an alternate screen shows its own screen again at endwin, and
+// the door's last words ("Returning you to DOS", the goodbye) would vanish with
+// the alternate one: the last screen's text is printed there, so that it stays
+// on the sysop's terminal as it would on a DOS console.
+void SysopConsole::LeaveLastScreen() {
+  const char* leave = tigetstr(const_cast<char*>("rmcup"));
+  if (leave == nullptr || leave == reinterpret_cast<char*>(-1) || *leave == '\0') return;
+  if (showingMessage_ || fullRedraw_) return;  // no door screen on the terminal
+  std::string text, row;
+  for (int i = 0; i < CellScreen::kCells; ++i) {
+    const auto ch = static_cast<uint8_t>(drawn_[i] & 0xFF);
+    if (utf8_) {
+      AppendUtf8(row, ch == 0 ? U' ' : Cp437ToUnicode(ch));
+    } else {
+      row += ch == 0 ? ' ' : Cp437ToAscii(ch);
+    }
+    if ((i + 1) % CellScreen::kCols != 0) continue;
+    row.erase(row.find_last_not_of(' ') + 1);
+    text += row + "\n";
+    row.clear();
+  }
+  text.erase(text.find_last_not_of('\n') + 1);
+  if (text.empty()) return;
+  fputs((text + "\n").c_str(), out_);
+  fflush(out_);
+}
+
 void SysopConsole::Shutdown() {
   if (shut_) return;
   shut_ = true;
-  if (!suspended_) endwin();
+  if (!suspended_) {
+    endwin();
+    LeaveLastScreen();
+  }
   sigaction(SIGWINCH, &oldWinch_, nullptr);
 }
 

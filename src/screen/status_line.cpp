@@ -5,6 +5,7 @@
 
 #include "platform/cell_screen.hpp"
 #include "platform/clock.hpp"
+#include "platform/name_for_others.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {
@@ -115,7 +116,7 @@ void DrawStatusLine(Door& door, const LocalTime& now) {
   pen.At(kStatusRow, 1).Colour(kNodeAttr).Write(NodeText(s.nodeNumber));
   std::string link = "(" + s.baudText;
   if (!s.localMode && s.errorCorrecting) link += "E";
-  pen.Colour(kBarAttr).Write(link + ") " + s.userName);
+  pen.Colour(kBarAttr).Write(link + ") " + NameForOthers(s.userName));
 
   const std::string title = s.programTitle + s.programVersion;
   int titleCol = (79 - static_cast<int>(title.size())) / 2;

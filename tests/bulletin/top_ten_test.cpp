@@ -1,11 +1,11 @@
 #include "bulletin/top_ten.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/errors.hpp"
+#include "platform/name_for_others.hpp"
 #include "platform/numbers.hpp"
+#include "support/child_processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -37,6 +37,8 @@ TEST(TopTen, AnsiBulletinNameAddsG) {
       {"LONGNAMES", "LONGNAMG"},
       {"A.B.C", "AG.B.C"},
       {"C:\\BBS.DIR\\TOP", "C:\\BBS.DIR\\TOPG"},
+      {"/srv/bbs.d/TOP.BLT", "/srv/bbs.d/TOPG.BLT"},
+      {"bbs.d/scores", "bbs.d/scoresG"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(zq::AnsiBulletinName(in), out) << in;
 }
@@ -242,34 +244,43 @@ TEST_F(TopTenFiles, LineOneNamesWhereTheBulletinsGo) {
   EXPECT_EQ(dir.Read("ZQKWZ1.BUL").substr(0, 18), "BLT\\TOPTENXY.BLT\r\n");
 }
 
+// A name's control bytes reach no one's terminal through the list, and a name
+// longer than any layout is cut where it is first stored, so that the next call
+// still reads the list and finds the caller in it.
+TEST_F(TopTenFiles, NamesThatCannotHurt) {
+  session.userName = "EVIL\x1b]0;OWNED\x07\x7fGUY";
+  zq::WriteTopTen(session, kNow, 30);
+  EXPECT_NE(dir.Read("ZQKWZ1.BUL").find(" 30 ,Evil ]0;Owned  Guy\r\n"), std::string::npos);
+  EXPECT_NE(dir.Read("ZQKWZ1.BLT").find(" 1. Evil ]0;Owned  Guy "), std::string::npos);
+  EXPECT_NE(dir.Read("ZQKWZ1G.BLT").find(" 1. Evil ]0;Owned  Guy\x1b["), std::string::npos);
+  for (const char* file : {"ZQKWZ1.BUL", "ZQKWZ1.BLT", "ZQKWZ1G.BLT"}) {
+    EXPECT_EQ(dir.Read(file).find_first_of("\x07\x7f"), std::string::npos) << file;
+  }
+  EXPECT_EQ(dir.Read("ZQKWZ1.BUL").find('\x1b'), std::string::npos);
+
+  session.userName = std::string(65532, 'L');
+  zq::WriteTopTen(session, kNow, 40);
+  zq::WriteTopTen(session, kNow, 50);  // read back, the caller found and updated
+  std::string dataFile, bulletin;
+  TopTenTable table;
+  zq::LoadTopTen("ZQKWZ1", dataFile, bulletin, table);
+  EXPECT_EQ(table[0].score, 50);
+  EXPECT_EQ(table[0].name, "L" + std::string(hw::kNameForOthersBytes - 1, 'l'));
+  EXPECT_EQ(table[1].score, 30);
+  EXPECT_EQ(table[2].name, "NO NAME");
+}
+
 // Nodes updating the list at the same moment: no entry is lost.
 TEST_F(TopTenFiles, ConcurrentWritersKeepEveryEntry) {
   constexpr int kProcesses = 5;
   constexpr int kCallersEach = 2;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int status = 0;
-      try {
-        for (int c = 0; c < kCallersEach; ++c) {
-          hw::DoorSession s = session;
-          s.userName = "CALLER " + std::string(1, static_cast<char>('A' + p * kCallersEach + c));
-          zq::WriteTopTen(s, kNow, 10 * (p * kCallersEach + c + 1));
-        }
-      } catch (...) {
-        status = 1;
-      }
-      _exit(status);
+  hwtest::RunInChildren(kProcesses, [&](int p) {
+    for (int c = 0; c < kCallersEach; ++c) {
+      hw::DoorSession s = session;
+      s.userName = "CALLER " + std::string(1, static_cast<char>('A' + p * kCallersEach + c));
+      zq::WriteTopTen(s, kNow, 10 * (p * kCallersEach + c + 1));
     }
-    children.push_back(pid);
-  }
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  });
   const std::string data = dir.Read("ZQKWZ1.BUL");
   for (int i = 0; i < kProcesses * kCallersEach; ++i) {
     const std::string line = hw::NumberText(10 * (i + 1)) + ",Caller " +

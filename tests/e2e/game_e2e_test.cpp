@@ -303,6 +303,23 @@ TEST_F(GameE2e, LocalPlayFromTheSampleInstallation) {
   EXPECT_EQ(game.Read("bulletins/ZQTOP.ASC"), plainText);
 }
 
+// The door's last words stay in the sysop's terminal once the door has exited
+// and the console has given the terminal back.
+TEST_F(GameE2e, LastScreenStaysOnTheSysopsTerminal) {
+  HW_SKIP_WITHOUT_TMUX();
+  Installation game;
+  TmuxSession console({.command = {kDoor, "LOCAL"}, .workDir = game.Path()});
+  ASSERT_TRUE(console.Started());
+  ASSERT_TRUE(console.WaitForText(23, "Press (ENTER) to Continue"));
+  console.SendKeys({"Enter"});
+  ASSERT_TRUE(console.WaitForText(4, "Welcome To Gloam-Strider Trivia"));
+  console.SendKeys({"E", "Enter"});
+  ASSERT_TRUE(console.WaitForText("Would you like to see the Top Ten List?"));
+  console.SendKeys({"N"});
+  EXPECT_EQ(console.WaitForExit(), 0);
+  EXPECT_TRUE(console.WaitForText("Returning you to DOS")) << console.Capture();
+}
+
 TEST_F(GameE2e, RemoteDoorSysCallThroughATerminalEmulator) {
   HW_SKIP_WITHOUT_TMUX();
   Installation game;

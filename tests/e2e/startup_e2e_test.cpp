@@ -124,8 +124,10 @@ TEST_F(StartupE2e, TerminationSignalEndsTheCallAndGivesTheConsoleBack) {
   ASSERT_TRUE(console.WaitForText("Stand By"));
   ASSERT_EQ(kill(console.ProgramPid(), SIGTERM), 0);
   EXPECT_EQ(console.WaitForExit(), 128 + SIGTERM);
-  // The console left the door's screen: the terminal's own screen is back.
-  for (const auto& row : console.Rows()) EXPECT_EQ(row.find("Stand By"), std::string::npos);
+  // The console left the door's screen: the terminal's own screen is back, with
+  // the door's last screen printed on it as a DOS console would leave it.
+  EXPECT_EQ(console.Tmux({"display-message", "-p", "#{alternate_on}"}), "0\n");
+  EXPECT_TRUE(console.WaitForText("Stand By"));
 }
 
 TEST_F(StartupE2e, FossilLineOnTheSysopsOwnTerminalLeavesItToTheCaller) {

@@ -249,7 +249,10 @@ TEST_F(GameCall, EmptyQuestionFileEndsTheRoundWithAMessage) {
   EXPECT_EQ(h.Dir().Read("PLAYERS.DAT"), "");  // nothing saved: nothing was played
 }
 
-TEST_F(GameCall, NoQuestionOneEndsTheRoundAndKeepsThePoints) {
+// Without a question 1 the sequence cannot start again: the round ends with its
+// points kept and question 1 saved, so that once the sysop mends ZQ.DAT the next
+// call's round opens on question 1 instead of a blank one.
+TEST_F(GameCall, NoQuestionOneEndsTheRoundAndTheNextStartsAtOne) {
   h.Dir().Write("ZQ.DAT", zq::EncodeQuestion({"5", "Five?", {"a", "b", "c", "d"}, "C"}));
   h.Dir().Write("PLAYERS.DAT",
                 zq::EncodePlayer({"JOHN DOE", "5", {"1", "1", "1", "1"}, "40", "03-20-2026"}));
@@ -259,9 +262,83 @@ TEST_F(GameCall, NoQuestionOneEndsTheRoundAndKeepsThePoints) {
   Snapshot(45000, [&] { message = h.Screen().Row(12); });
   EXPECT_NE(Play(tail), -1);
   EXPECT_EQ(question, "Five?");
-  EXPECT_NE(message.find("No questions are installed. Please tell the sysop."), std::string::npos);
-  EXPECT_EQ(h.Dir().Read("PLAYERS.DAT"),
-            zq::EncodePlayer({"JOHN DOE", "0", {"1", "1", "1", "1"}, "50", "03-21-2026"}));
+  EXPECT_NE(message.find("The questions cannot be asked in order. Please tell the sysop."),
+            std::string::npos)
+      << message;
+  const std::string players = h.Dir().Read("PLAYERS.DAT");
+  EXPECT_EQ(players, zq::EncodePlayer({"JOHN DOE", "1", {"1", "1", "1", "1"}, "50", "03-21-2026"}));
+
+  hwtest::DoorHarness next;
+  const std::string nextTail = next.WriteDoorSysSetup("JOHN DOE");
+  Install(next.Dir());  // the mended ZQ.DAT: questions 1 and 2
+  next.Dir().Write("PLAYERS.DAT", players);
+  int64_t at = 10000;
+  for (const char* in : {"Y\r", "\r", "1\r", "E\r", "N"}) next.CallerTypesAt(at += 10000, in);
+  std::string first;
+  next.Clock().At(45000, [&] { first = next.Screen().Text(4, 2, 18); });
+  EXPECT_NE(next.Run([&] { zq::GameMain(next.Door(), nextTail); }), -1);
+  EXPECT_EQ(first, "Capital of France?");
+}
+
+// A score stored beyond the 16-bit limit (a hand edit) counts as the limit: the
+// round shows 32767, a right answer keeps it there, and the call ends normally.
+TEST_F(GameCall, StoredScoreBeyondTheLimitPlaysOn) {
+  h.Dir().Write("PLAYERS.DAT",
+                zq::EncodePlayer({"JOHN DOE", "1", {"1", "1", "1", "1"}, "40000", "03-20-2026"}));
+  Script({"Y\r", "\r", "1\r", "b\r", "E\r", "N"});
+  std::string before, after;
+  Snapshot(35000, [&] { before = h.Screen().Text(19, 17, 5); });
+  Snapshot(45000, [&] { after = h.Screen().Text(19, 17, 5); });
+  EXPECT_NE(Play(tail), -1);
+  EXPECT_EQ(before, "32767");
+  EXPECT_EQ(after, "32767");
+  EXPECT_FALSE(std::filesystem::exists(h.Dir().File("HATCHW.ERR")));
+  EXPECT_EQ(zq::DecodePlayer(h.Dir().Read("PLAYERS.DAT")).score, "32767    ");
+}
+
+// Line 1 of the top-ten data file as a Linux path with a dot in a folder name and
+// trailing blanks: both bulletins go to that folder under their trimmed names,
+// and the call ends normally with the drop file written back.
+TEST_F(GameCall, BulletinNameLineWithALinuxPath) {
+  const std::string folder = h.Dir().File("bbs.d");
+  h.Dir().Write("bbs.d/keep", "");
+  std::string list = folder + "/TOP.BLT  \r\n";
+  for (int i = 0; i < 10; ++i) list += "0,NO NAME\r\n";
+  h.Dir().Write("ZQKWZ1.BUL", list);
+  const std::string dropBefore = h.Dir().Read("DOOR.SYS");
+  Script({"Y\r", "\r", "1\r", "b\r", "V\r", "\r", "\r", "E\r", "N"});
+  EXPECT_EQ(Play(tail), 0);
+  EXPECT_FALSE(std::filesystem::exists(h.Dir().File("HATCHW.ERR")));
+  EXPECT_NE(h.Dir().Read("bbs.d/TOP.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("bbs.d/TOPG.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/TOP.BLT  "));
+  EXPECT_EQ(h.Dir().Read("ZQKWZ1.BUL").substr(0, list.find('\r') + 2), folder + "/TOP.BLT  \r\n");
+  EXPECT_NE(h.Dir().Read("DOOR.SYS"), dropBefore);
+}
+
+// A caller whose name carries ESC, BEL, DEL and a terminal title sequence: the
+// log, the bulletins, the list on the caller's screen and the sysop's status line
+// show blanks where the control bytes were.
+TEST(GameNames, ControlBytesInTheCallersNameAreBlanksForEveryoneElse) {
+  hwtest::DoorHarness h;
+  const std::string tail = h.WriteDoorSysSetup("EVIL\x1b]0;OWNED\x07\x7fGUY");
+  Install(h.Dir());
+  int64_t at = 0;
+  for (const char* in : {"Y\r", "\r", "1\r", "b\r", "V\r", "\r", "\r", "E\r", "N"}) {
+    h.CallerTypesAt(at += 10000, in);
+  }
+  std::string list, status;
+  h.Clock().At(65000, [&] {
+    for (int r = 1; r <= 23; ++r) list += h.Screen().Row(r) + "\n";
+    status = h.LocalRow(24);
+  });
+  EXPECT_NE(h.Run([&] { zq::GameMain(h.Door(), tail); }), -1);
+  EXPECT_NE(list.find(" 1. Evil ]0;Owned  Guy "), std::string::npos) << list;
+  EXPECT_NE(status.find(") EVIL ]0;OWNED  GUY"), std::string::npos) << status;
+  EXPECT_NE(h.Dir().Read("ZQKWZ.LOG").find("\r\nEVIL ]0;OWNED  GUY"), std::string::npos);
+  for (const char* file : {"ZQKWZ.LOG", "ZQKWZ1.BUL", "ZQKWZ1.BLT", "ZQKWZ1G.BLT"}) {
+    EXPECT_EQ(h.Dir().Read(file).find_first_of("\x07\x7f"), std::string::npos) << file;
+  }
 }
 
 TEST_F(GameCall, MissingSysopCfgIsReportedBeforeTheLog) {

@@ -1,11 +1,10 @@
 #include "game/player_file.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "game/player_record.hpp"
+#include "game/round.hpp"
 #include "platform/numbers.hpp"
+#include "support/child_processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -96,32 +95,15 @@ TEST_F(PlayerFileTest, PlayersLoadedTogetherDoNotOverwriteEachOther) {
 TEST_F(PlayerFileTest, ConcurrentProcessesLoseNoSave) {
   constexpr int kProcesses = 6;
   constexpr int kRounds = 20;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int status = 0;
-      try {
-        for (int r = 0; r < kRounds; ++r) {
-          zq::TriviaState t = trivia;
-          const std::string name = "P" + std::to_string(p) + "R" + std::to_string(r);
-          zq::LoadPlayer(t, name);
-          t.scoreText = std::to_string(p * 100 + r);
-          zq::SavePlayer(t, name, kToday);
-        }
-      } catch (...) {
-        status = 1;
-      }
-      _exit(status);
+  hwtest::RunInChildren(kProcesses, [&](int p) {
+    for (int r = 0; r < kRounds; ++r) {
+      zq::TriviaState t = trivia;
+      const std::string name = "P" + std::to_string(p) + "R" + std::to_string(r);
+      zq::LoadPlayer(t, name);
+      t.scoreText = std::to_string(p * 100 + r);
+      zq::SavePlayer(t, name, kToday);
     }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  });
   ASSERT_EQ(dir.Read("PLAYERS.DAT").size(), size_t{64} * kProcesses * kRounds);
   for (int p = 0; p < kProcesses; ++p) {
     for (int r = 0; r < kRounds; ++r) {
@@ -130,6 +112,83 @@ TEST_F(PlayerFileTest, ConcurrentProcessesLoseNoSave) {
       EXPECT_EQ(hw::Trim(trivia.scoreText), std::to_string(p * 100 + r)) << name;
     }
   }
+}
+
+// Past 32,767 records the record number still fits: the caller in record 40,000
+// is found there and saved there, the records before it untouched.
+TEST_F(PlayerFileTest, RecordNumbersPast16Bits) {
+  constexpr uint32_t kRecords = 40000;
+  std::string file;
+  file.reserve(size_t{kRecords} * 64);
+  for (uint32_t n = 1; n < kRecords; ++n) file += Record("P" + std::to_string(n), "1", "5");
+  file += Record("LAST ONE", "9", "70");
+  dir.Write("PLAYERS.DAT", file);
+  zq::LoadPlayer(trivia, "last one");
+  EXPECT_EQ(trivia.playerRecordNumber, kRecords);
+  EXPECT_EQ(hw::Trim(trivia.scoreText), "70");
+  trivia.scoreText = "80";
+  zq::SavePlayer(trivia, "last one", kToday);
+  const std::string after = dir.Read("PLAYERS.DAT");
+  ASSERT_EQ(after.size(), file.size());
+  EXPECT_EQ(after.compare(0, file.size() - 64, file, 0, file.size() - 64), 0);
+  EXPECT_EQ(zq::DecodePlayer(after.substr(file.size() - 64)).score, "80       ");
+
+  zq::TriviaState fresh = trivia;
+  zq::LoadPlayer(fresh, "NEW CALLER");
+  EXPECT_EQ(fresh.playerRecordNumber, kRecords + 1);
+}
+
+// A stored score beyond the 16-bit range counts as the limit: shown as 32767,
+// a right answer keeps it there, and the save writes the limit.
+TEST_F(PlayerFileTest, StoredScoreBeyondTheLimitCountsAsTheLimit) {
+  const std::pair<const char*, int16_t> values[] = {
+      {"40000    ", 32767}, {"999999999", 32767}, {"-40000   ", -32768}, {"120      ", 120}, {"", 0}};
+  for (const auto& [text, value] : values) EXPECT_EQ(zq::ScoreValue(text), value) << text;
+
+  dir.Write("PLAYERS.DAT", Record("ANN", "3", "40000"));
+  zq::LoadPlayer(trivia, "ANN");
+  EXPECT_EQ(trivia.scoreText, "32767");
+  trivia.scoreText = zq::ScoreAfterRightAnswer(trivia.scoreText);
+  zq::SavePlayer(trivia, "ANN", kToday);
+  EXPECT_EQ(zq::DecodePlayer(dir.Read("PLAYERS.DAT")).score, "32767    ");
+}
+
+// The record found at load is read again at save; when another node has since
+// moved the caller (the file reset and refilled), the caller is searched for
+// again and only that record is written, the gain added to what it holds.
+TEST_F(PlayerFileTest, SaveFindsACallerWhoMovedSinceTheLoad) {
+  dir.Write("PLAYERS.DAT", Record("ANN", "1", "10") + Record("BOB", "4", "50"));
+  zq::LoadPlayer(trivia, "BOB");
+  ASSERT_EQ(trivia.playerRecordNumber, 2u);
+  trivia.scoreText = "70";  // 20 points won
+  dir.Write("PLAYERS.DAT", Record("BOB", "2", "5") + Record("CY", "1", "0"));
+  zq::SavePlayer(trivia, "BOB", kToday);
+  EXPECT_EQ(dir.Read("PLAYERS.DAT"),
+            zq::EncodePlayer({"BOB", "4", {"1", "2", "3", "4"}, "25", "03-21-2026"}) +
+                Record("CY", "1", "0"));
+  EXPECT_EQ(trivia.playerRecordNumber, 1u);
+  EXPECT_EQ(trivia.scoreText, "25");
+}
+
+// Eight nodes playing under one name at once: every node's points reach the
+// record, whatever order the loads and saves come in.
+TEST_F(PlayerFileTest, NodesSharingANameKeepEveryNodesPoints) {
+  constexpr int kNodes = 8;
+  constexpr int kRounds = 15;
+  constexpr int kPointsPerRound = 10;
+  dir.Write("PLAYERS.DAT", Record("ANN", "1", "0") + Record("GUEST", "1", "100"));
+  hwtest::RunInChildren(kNodes, [&](int) {
+    for (int r = 0; r < kRounds; ++r) {
+      zq::TriviaState t = trivia;
+      zq::LoadPlayer(t, "guest");
+      t.scoreText = zq::ScoreAfterRightAnswer(t.scoreText);
+      zq::SavePlayer(t, "guest", kToday);
+    }
+  });
+  const std::string file = dir.Read("PLAYERS.DAT");
+  ASSERT_EQ(file.size(), 128u);
+  EXPECT_EQ(hw::Trim(zq::DecodePlayer(file.substr(64)).score),
+            std::to_string(100 + kNodes * kRounds * kPointsPerRound));
 }
 
 }  // namespace

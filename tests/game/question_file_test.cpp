@@ -79,7 +79,7 @@ TEST_F(QuestionFileTest, AdvanceGivesUpWithoutAQuestionOne) {
     trivia.questionNumberText = "3";
     trivia.questionText = "kept";
     EXPECT_FALSE(zq::AdvanceQuestion(trivia));
-    EXPECT_EQ(trivia.questionNumberText, "0");
+    EXPECT_EQ(trivia.questionNumberText, "1");
     EXPECT_EQ(trivia.questionText, "kept");
   }
   std::remove("ZQ.DAT");
