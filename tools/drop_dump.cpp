@@ -19,11 +19,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitUnread = 1;
 constexpr int kExitNoFile = 2;
 
-bool IsConfiguration(const std::string& path) {
-  const std::string upper = hw::Upper(path);
-  return upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".CFG") == 0;
-}
-
 // The configuration read as the door reads it: line 1 trimmed, upper-cased and
 // its placeholders filled in; the drop file's name is then found whatever its
 // case. Line 1 is shown both ways, since a placeholder the environment lacks
@@ -72,7 +67,7 @@ int DumpDropFile(const std::string& path, std::ostream& out, std::ostream& err) 
   // The file being read, as the messages name it: the argument, then the drop file.
   std::string shown = path;
   try {
-    if (IsConfiguration(path)) {
+    if (HasExtension(path, ".CFG")) {
       TakeConfiguration(path, s, ctx, out);
       shown = Cp437ToUtf8(s.dropFilePath);
     } else {

@@ -5,6 +5,7 @@
 
 #include "door/error_report.hpp"
 #include "platform/dos_path.hpp"
+#include "platform/numbers.hpp"
 
 namespace zqtool {
 
@@ -21,6 +22,13 @@ std::string FileProblemText(const std::string& path, const hw::RuntimeError& e) 
     if (e.number == hw::kErrFileNotFound) return "no such file";
   }
   return hw::ErrorMessage(e.number);
+}
+
+bool HasExtension(const std::string& path, const std::string& upperExtension) {
+  const std::string upper = hw::Upper(path);
+  return upper.size() >= upperExtension.size() &&
+         upper.compare(upper.size() - upperExtension.size(), upperExtension.size(),
+                       upperExtension) == 0;
 }
 
 std::string Counted(size_t n, std::string_view one, std::string_view many) {

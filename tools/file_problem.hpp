@@ -13,6 +13,9 @@ namespace zqtool {
 // wanted, a missing folder on the way, a missing file, or the error's own text.
 std::string FileProblemText(const std::string& path, const hw::RuntimeError& e);
 
+// Whether path's name ends in upperExtension (".CFG"), whatever its case.
+bool HasExtension(const std::string& path, const std::string& upperExtension);
+
 // "1 fault", "3 faults": n with the noun in the number it takes.
 std::string Counted(size_t n, std::string_view one, std::string_view many);
 

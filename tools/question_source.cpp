@@ -183,6 +183,7 @@ class Compiler {
     }
     q.rightAnswer = right;
     out_.questions.push_back(std::move(q));
+    out_.questionLines.push_back(block.lines[kQuestion]);
   }
 
   CompiledSource out_;

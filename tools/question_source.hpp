@@ -32,6 +32,7 @@ struct SourceProblem {
 
 struct CompiledSource {
   std::vector<zq::QuestionRecord> questions;  // numbered in order
+  std::vector<size_t> questionLines;          // the line of each question's "Q:"
   std::vector<SourceProblem> errors;          // any error: nothing may be written
   std::vector<SourceProblem> warnings;        // written anyway, worth a look
 };

@@ -20,6 +20,7 @@
 #include "platform/numbers.hpp"
 #include "player_list.hpp"
 #include "question_check.hpp"
+#include "question_import.hpp"
 #include "question_source.hpp"
 #include "screen_dump.hpp"
 #include "text_encoding.hpp"
@@ -66,6 +67,23 @@ constexpr Command kCommands[] = {
   texts that fill their whole field and may have been cut, and a partial record
   at the end. A question source text is not a question file: compile it first.
 )"},
+    {"import", "FILE SOURCE [--seed N]", "add the questions of a CSV or JSON file to a source",
+     R"(  FILE is CSV or JSON, told apart by its name (.csv, .json) or else by its first
+  character. CSV: a header line question,a,b,c,d,answer, then one question per
+  record (fields in double quotes may hold commas, line ends and doubled quotes);
+  answer is the letter or the text of the right answer; c and d left empty make a
+  question with two answers. JSON: as trivia databases export it,
+  {"results":[{"category":..., "type":..., "question":..., "correct_answer":...,
+  "incorrect_answers":[...]}]}, HTML references (&quot; &#039; &eacute;) decoded;
+  the answers are placed in an order fixed by the seed (1 unless given), so the
+  same file always gives the same source, and a true/false question keeps True as
+  A and False as B. Characters code page 437 lacks become their closest ASCII
+  form, with a warning. A question whose field is too long, or that repeats one
+  of the source or of the file, is not imported; each is named with its line or
+  entry. The questions are added to the end of SOURCE (the question source that
+  compile reads; made when missing), numbered after those already there, up to
+  999. The question file itself is never written: compile SOURCE afterwards.
+)"},
     {"players", "PLAYERS.DAT", "list the players: question number, score, last date", ""},
     {"dropdump", "FILE", "read a drop file as the door does and print the session",
      R"(  FILE is a drop file (DOOR.SYS, PCBOARD.SYS, DORINFO1.DEF, ...) or a door
@@ -88,8 +106,8 @@ constexpr Command kCommands[] = {
 };
 
 constexpr const char* kExitStatus =
-    "Exit status: 0 success, 1 compile errors, faults found, or a drop file the door\n"
-    "could not read, 2 usage or file errors.\n";
+    "Exit status: 0 success, 1 compile errors, faults found, questions not imported,\n"
+    "or a drop file the door could not read, 2 usage or file errors.\n";
 
 const Command* FindCommand(const std::string& name) {
   for (const Command& c : kCommands) {
@@ -204,9 +222,12 @@ RecordBytes ReadRecords(const std::string& path, size_t recordSize) {
 // A question file holds no line ends; a text with a "Q:" line is a source that
 // was meant for compile.
 bool LooksLikeQuestionSource(const std::string& path) {
-  for (const std::string& line : hw::ReadTextLines(path)) {
-    const std::string start = hw::Upper(hw::TrimLeft(line)).substr(0, 2);
-    if (start == "Q:") return true;
+  const std::string bytes = hw::ReadWholeFile(path);
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
+    const std::string line = hw::Upper(hw::TrimLeft(bytes.substr(start, end - start)));
+    if (line.starts_with("Q:")) return true;
+    start = end + 1;
   }
   return false;
 }
@@ -238,6 +259,112 @@ int Check(const std::string& path) {
   return findings.empty() ? kExitOk : kExitFaults;
 }
 
+// The arguments after the command: their count in range, and nothing that
+// looks like an option except those the command takes.
+bool ArgumentsFit(const std::vector<std::string>& args, size_t fewest, size_t most,
+                  const std::vector<std::string>& options = {}) {
+  if (args.size() - 1 < fewest || args.size() - 1 > most) return false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const bool option = args[i].size() > 1 && args[i][0] == '-';
+    if (option && std::find(options.begin(), options.end(), args[i]) == options.end()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Warnings and errors together in the order of the file ("line 7", "entry 3").
+void ReportImportProblems(const std::string& input, const zqtool::ImportPlan& plan) {
+  struct Line {
+    size_t at;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  const auto add = [&](const std::vector<zqtool::ImportProblem>& problems, const char* kind) {
+    for (const auto& p : problems) {
+      const size_t blank = p.place.rfind(' ');
+      const size_t at = blank == std::string::npos ? 0 : std::stoul(p.place.substr(blank + 1));
+      lines.push_back({at, input + ": " + p.place + ": " + kind + ": " + p.message});
+    }
+  };
+  add(plan.warnings, "warning");
+  add(plan.errors, "error");
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.at < b.at; });
+  for (const Line& line : lines) std::cerr << line.text << "\n";
+}
+
+zqtool::ImportReading ReadImportFile(const std::string& input, uint32_t seed) {
+  const std::string data = hw::ReadWholeFile(input);
+  const size_t first = data.find_first_not_of(" \t\r\n");
+  const bool json = zqtool::HasExtension(input, ".JSON") ||
+                    (!zqtool::HasExtension(input, ".CSV") && first != std::string::npos &&
+                     (data[first] == '{' || data[first] == '['));
+  return json ? zqtool::ReadJsonQuestions(data, seed) : zqtool::ReadCsvQuestions(data);
+}
+
+int Import(const std::string& input, const std::string& sourcePath, uint32_t seed) {
+  if (zqtool::HasExtension(sourcePath, ".DAT")) {
+    return Usage(sourcePath + " looks like a question file; import adds to the question source, " +
+                 "which 'zqtool compile' then makes into the question file");
+  }
+  if (SameFile(input, sourcePath)) return Usage("the source would overwrite the file imported");
+  zqtool::ImportReading reading;
+  try {
+    reading = ReadImportFile(input, seed);
+  } catch (const zqtool::ImportFormatError& e) {
+    std::cerr << "zqtool: " << input << ": " << e.what() << "\n";
+    return kExitUsage;
+  }
+  std::string old;
+  zqtool::CompiledSource existing;
+  if (hw::FileLength(sourcePath)) {
+    old = hw::ReadWholeFile(sourcePath);
+    existing = zqtool::CompileQuestionSource(hw::ReadTextLines(sourcePath));
+    if (!existing.errors.empty()) {
+      std::cerr << "zqtool: " << sourcePath << ":" << existing.errors.front().line << ": "
+                << existing.errors.front().message << "\nzqtool: " << sourcePath
+                << " is not a question source that compiles; nothing imported\n";
+      return kExitUsage;
+    }
+  }
+  const std::string newline = old.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const zqtool::ImportPlan plan = zqtool::PlanImport(
+      reading, existing, newline, std::filesystem::path(input).filename().string());
+  ReportImportProblems(input, plan);
+  if (plan.count == 0) {
+    std::cerr << "zqtool: nothing imported; " << sourcePath << " left as it was\n";
+    return kExitFaults;
+  }
+  if (old.empty()) old = "# ZQ Trivia question source: zqtool compile --help tells its form" + newline;
+  if (old.back() != '\n') old += newline;
+  try {
+    hw::WriteFileAtomic(sourcePath, old + plan.text);
+  } catch (const hw::RuntimeError& e) {
+    return FileProblem(sourcePath, e);
+  }
+  const size_t last = plan.firstNumber + plan.count - 1;
+  std::cout << "imported " << zqtool::Counted(plan.count, "question", "questions") << " into "
+            << sourcePath << " as question" << (plan.count == 1 ? " " : "s ")
+            << plan.firstNumber << (plan.count == 1 ? "" : " to " + std::to_string(last))
+            << "; make the question file with: zqtool compile " << sourcePath << " ZQ.DAT\n";
+  return plan.errors.empty() ? kExitOk : kExitFaults;
+}
+
+int ImportCommand(const std::vector<std::string>& args, const std::string& usage) {
+  uint32_t seed = 1;
+  if (args.size() == 5) {
+    const std::string& n = args[4];
+    const bool digits = !n.empty() && n.size() <= 9 &&
+                        std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (args[3] != "--seed" || !digits) return Usage(usage);
+    seed = static_cast<uint32_t>(std::stoul(n));
+  } else if (args.size() != 3 || !ArgumentsFit(args, 2, 2)) {
+    return Usage(usage);
+  }
+  return Import(args[1], args[2], seed);
+}
+
 int Players(const std::string& path) {
   const RecordBytes file = ReadRecords(path, zq::player_layout::kRecordSize);
   for (const std::string& bytes : file.records) {
@@ -256,20 +383,6 @@ int ScreenDump(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-// The arguments after the command: their count in range, and nothing that
-// looks like an option except those the command takes.
-bool ArgumentsFit(const std::vector<std::string>& args, size_t fewest, size_t most,
-                  const std::vector<std::string>& options = {}) {
-  if (args.size() - 1 < fewest || args.size() - 1 > most) return false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const bool option = args[i].size() > 1 && args[i][0] == '-';
-    if (option && std::find(options.begin(), options.end(), args[i]) == options.end()) {
-      return false;
-    }
-  }
-  return true;
-}
-
 int RunCommand(const Command& command, const std::vector<std::string>& args) {
   const std::string name = command.name;
   const auto usage = [&] { return Usage("usage: " + CommandUsage(command)); };
@@ -279,6 +392,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
       if (!ArgumentsFit(args, 2, 2)) return usage();
       return Compile(args[1], args[2]);
     }
+    if (name == "import") return ImportCommand(args, "usage: " + CommandUsage(command));
     if (name == "check") return ArgumentsFit(args, 1, 1) ? Check(args[1]) : usage();
     if (name == "players") return ArgumentsFit(args, 1, 1) ? Players(args[1]) : usage();
     if (name == "dropdump") {
