@@ -4,6 +4,7 @@
 
 #include "door/error_report.hpp"
 #include "door/open_door.hpp"
+#include "file_problem.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -16,18 +17,20 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitUnread = 1;
+constexpr int kExitNoFile = 2;
 
-bool IsConfiguration(const std::string& path) {
-  const std::string upper = hw::Upper(path);
-  return upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".CFG") == 0;
-}
-
-// The configuration read as the door reads it, line 1 taken as it stands; the
-// drop file's name is then found whatever its case.
-void TakeConfiguration(const std::string& path, hw::DoorSession& s, hw::DropContext& ctx) {
+// The configuration read as the door reads it: line 1 trimmed, upper-cased and
+// its placeholders filled in; the drop file's name is then found whatever its
+// case. Line 1 is shown both ways, since a placeholder the environment lacks
+// becomes nothing.
+void TakeConfiguration(const std::string& path, hw::DoorSession& s, hw::DropContext& ctx,
+                       std::ostream& out) {
   hw::DoorConfiguration config = hw::ReadDoorConfiguration(path);
+  s.dropFilePath = hw::ExpandDropFilePath(config.dropFileLine);
+  out << "configuration line 1 as written = \"" << Cp437ToUtf8(config.lines[0]) << "\"\n"
+      << "configuration line 1 as the door reads it = \"" << Cp437ToUtf8(s.dropFilePath)
+      << "\"\n";
   ctx.configLines = std::move(config.lines);
-  s.dropFilePath = std::move(config.dropFileLine);
 }
 
 // Runs the door's reader table; the door's own outcomes become a message on err.
@@ -55,16 +58,17 @@ bool ReadAsTheDoorDoes(hw::DoorSession& s, const hw::DropContext& ctx, const std
 
 int DumpDropFile(const std::string& path, std::ostream& out, std::ostream& err) {
   if (!hw::FileLength(path)) {
-    err << "zqtool: " << path << ": no such file\n";
-    return kExitUnread;
+    err << "zqtool: " << path << ": "
+        << FileProblemText(path, hw::RuntimeError(hw::kErrFileNotFound)) << "\n";
+    return kExitNoFile;
   }
   hw::DoorSession s;
   hw::DropContext ctx{.now = hw::RealClock().Now(), .configLines = {}};
   // The file being read, as the messages name it: the argument, then the drop file.
   std::string shown = path;
   try {
-    if (IsConfiguration(path)) {
-      TakeConfiguration(path, s, ctx);
+    if (HasExtension(path, ".CFG")) {
+      TakeConfiguration(path, s, ctx, out);
       shown = Cp437ToUtf8(s.dropFilePath);
     } else {
       s.dropFilePath = path;

@@ -43,13 +43,16 @@ std::optional<int> UsableNumber(size_t record, const std::string& field,
   return std::nullopt;
 }
 
-void CheckRightAnswer(size_t record, const std::string& field, std::vector<Finding>& out) {
+void CheckRightAnswer(size_t record, const std::string& field, bool twoAnswers,
+                      std::vector<Finding>& out) {
   const std::string right = hw::Upper(hw::Trim(field));
   if (right.empty()) {
     out.push_back({record, "has no right answer: every answer is WRONG"});
   } else if (right.size() != 1 || right[0] < 'A' || right[0] > 'D') {
     out.push_back(
         {record, "right answer " + Quoted(field) + " is not A to D: every answer is WRONG"});
+  } else if (twoAnswers && right[0] > 'B') {
+    out.push_back({record, "right answer " + right + " is blank: every answer is WRONG"});
   }
 }
 
@@ -101,10 +104,13 @@ std::vector<Finding> CheckQuestions(const std::vector<zq::QuestionRecord>& recor
       }
     }
     CheckText(record, "question text", q.text, kTextWidth, out);
-    for (size_t a = 0; a < q.answers.size(); ++a) {
+    // A question with two answers (true or false) leaves C and D blank.
+    const bool twoAnswers = hw::Trim(q.answers[2]).empty() && hw::Trim(q.answers[3]).empty();
+    const size_t answers = twoAnswers ? 2 : q.answers.size();
+    for (size_t a = 0; a < answers; ++a) {
       CheckText(record, kAnswerNames[a], q.answers[a], kAnswerWidth, out);
     }
-    CheckRightAnswer(record, q.rightAnswer, out);
+    CheckRightAnswer(record, q.rightAnswer, twoAnswers, out);
   }
   if (records.empty()) {
     out.push_back({0, "holds no questions: a round cannot start"});

@@ -133,7 +133,8 @@ class Compiler {
   void WarnSameAnswers(const Block& block) {
     for (size_t a = kAnswerA; a <= kAnswerD; ++a) {
       for (size_t b = kAnswerA; b < a; ++b) {
-        if (hw::Upper(*block.values[a]) == hw::Upper(*block.values[b])) {
+        if (block.values[a] && block.values[b] &&
+            hw::Upper(*block.values[a]) == hw::Upper(*block.values[b])) {
           Warn(block.lines[a],
                std::string(kFieldNames[a]) + " is the same as " + std::string(kFieldNames[b]));
         }
@@ -145,9 +146,11 @@ class Compiler {
     if (!block_) return;
     const Block block = *block_;
     block_.reset();
+    // A question with two answers (true or false) has neither C nor D.
+    const bool twoAnswers = !block.values[kAnswerC] && !block.values[kAnswerD];
     std::string missing;
     for (size_t f = 0; f < kFieldCount; ++f) {
-      if (block.values[f]) continue;
+      if (block.values[f] || (twoAnswers && (f == kAnswerC || f == kAnswerD))) continue;
       if (!missing.empty()) missing += ", ";
       missing += kFieldNames[f];
     }
@@ -166,13 +169,21 @@ class Compiler {
         !fresh) {
       Warn(block.lines[kQuestion], "the same question as on line " + std::to_string(it->second));
     }
+    const std::string right = hw::Upper(*block.values[kRight]);
+    if (twoAnswers && (right == "C" || right == "D")) {
+      Error(block.lines[kRight], "right answer " + right + " is not given: the question has " +
+                                     "only answers A and B");
+    }
     WarnSameAnswers(block);
     zq::QuestionRecord q;
     q.number = hw::PlainNumber(static_cast<int64_t>(number));
     q.text = *block.values[kQuestion];
-    for (size_t i = 0; i < q.answers.size(); ++i) q.answers[i] = *block.values[kAnswerA + i];
-    q.rightAnswer = hw::Upper(*block.values[kRight]);
+    for (size_t i = 0; i < q.answers.size(); ++i) {
+      q.answers[i] = block.values[kAnswerA + i].value_or("");
+    }
+    q.rightAnswer = right;
     out_.questions.push_back(std::move(q));
+    out_.questionLines.push_back(block.lines[kQuestion]);
   }
 
   CompiledSource out_;

@@ -11,6 +11,7 @@
 //   D: Saturn
 //   Answer: B
 //
+// A question with two answers (true or false) leaves out C and D together.
 // Keys are case-insensitive; values are trimmed. Questions are numbered 1, 2, 3 ...
 // in source order. The source is UTF-8 and is stored as code page 437.
 #include <cstddef>
@@ -31,6 +32,7 @@ struct SourceProblem {
 
 struct CompiledSource {
   std::vector<zq::QuestionRecord> questions;  // numbered in order
+  std::vector<size_t> questionLines;          // the line of each question's "Q:"
   std::vector<SourceProblem> errors;          // any error: nothing may be written
   std::vector<SourceProblem> warnings;        // written anyway, worth a look
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ascii_fallback.hpp"
 #include "platform/cp437.hpp"
 
 namespace zqtool {
@@ -63,6 +64,32 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8, std::string& reaso
       return std::nullopt;
     }
     out += static_cast<char>(*byte);
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp437Closest(std::string_view utf8,
+                                              std::vector<std::string>& replaced) {
+  std::string out;
+  size_t p = 0;
+  while (p < utf8.size()) {
+    const size_t start = p;
+    const std::optional<char32_t> cp = DecodeAt(utf8, p);
+    if (!cp) return std::nullopt;
+    if (*cp == '\n' && start > 0 && utf8[start - 1] == '\r') continue;  // CR LF: one blank
+    if (*cp == '\t' || *cp == '\n' || *cp == '\r' || *cp == 0xA0) {  // 0xA0: no-break space
+      out += ' ';
+      continue;
+    }
+    if (*cp < 0x20 || *cp == kDelete) continue;
+    if (const std::optional<uint8_t> byte = hw::UnicodeToCp437(*cp); byte) {
+      out += static_cast<char>(*byte);
+      continue;
+    }
+    const std::string ascii = AsciiFallback(*cp).value_or("?");
+    out += ascii;
+    const std::string original(utf8.substr(start, p - start));
+    replaced.push_back(original + (ascii.empty() ? " left out" : " as " + ascii));
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // question source into ZQ.DAT, checks a ZQ.DAT for what the game would get wrong,
 // lists PLAYERS.DAT, and dumps a drop file or a screen file the way the door sees
 // them, for bug reports.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -10,13 +11,16 @@
 
 #include "door/error_report.hpp"
 #include "drop_dump.hpp"
+#include "file_problem.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
 #include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
+#include "platform/numbers.hpp"
 #include "player_list.hpp"
 #include "question_check.hpp"
+#include "question_import.hpp"
 #include "question_source.hpp"
 #include "screen_dump.hpp"
 #include "text_encoding.hpp"
@@ -27,18 +31,16 @@ constexpr int kExitOk = 0;
 constexpr int kExitFaults = 1;  // compile errors, or faults found by check
 constexpr int kExitUsage = 2;   // bad command line or an unreadable file
 
-constexpr const char* kHelp = R"(usage: zqtool COMMAND ARGUMENTS
+// One subcommand: its arguments, one line for the command list, and what
+// "zqtool COMMAND --help" adds.
+struct Command {
+  const char* name;
+  const char* arguments;
+  const char* summary;
+  const char* details;
+};
 
-Commands:
-  compile SOURCE ZQ.DAT   compile the question source into the question file
-  check ZQ.DAT            report what the game would do wrong with a question file
-  players PLAYERS.DAT     list the players: question number, score, last date
-  dropdump FILE           read a drop file as the door does and print the session
-  screendump FILE [--attrs]
-                          show a screen file as the local console shows it
-  --help                  show this text
-
-Question source (UTF-8 text, stored in code page 437):
+constexpr const char* kSourceFormat = R"(Question source (UTF-8 text, stored in code page 437):
   One question per block; blocks are separated by blank lines. Lines whose first
   non-blank character is # are comments. Each block has six lines, keys in any case:
 
@@ -49,30 +51,99 @@ Question source (UTF-8 text, stored in code page 437):
     D: Saturn
     Answer: B
 
-  Questions are numbered 1, 2, 3 ... in source order (at most 999). A question is
-  at most 80 characters, each answer at most 25, the right answer one of A to D.
-  Any error is reported with its line number, and then nothing is written; the
-  question file is replaced only when the whole source is correct.
+  A question with two answers (true or false) leaves out C: and D: and has the
+  answer A or B. Questions are numbered 1, 2, 3 ... in source order (at most 999).
+  A question is at most 80 characters, each answer at most 25, the right answer
+  one of A to D. Any error is reported with its line number, and then nothing is
+  written; the question file is replaced only when the whole source is correct.
+)";
 
-dropdump FILE:
-  FILE is a drop file (DOOR.SYS, PCBOARD.SYS, DORINFO1.DEF, ...) or a door
-  configuration file whose name ends in .CFG; its line 1 names the drop file, taken
-  as it stands (no %PCBDRIVE% or other variable is replaced; a relative path is
-  taken from the current folder, as the door takes it from its own). Every session
-  field the reader set is printed as "name = value", texts in quotes; fields that
-  keep a fresh session's value (mostly empty, 0 or false) are not listed. The
-  password is shown only as (set) or (empty). When the door could not read the
-  file, its message, error number and line tag are printed instead.
-
-screendump FILE [--attrs]:
-  The file's bytes go through the door's ANSI console on a blank 80 x 25 screen;
+constexpr Command kCommands[] = {
+    {"compile", "SOURCE ZQ.DAT", "compile the question source into the question file",
+     kSourceFormat},
+    {"check", "ZQ.DAT", "report what the game would do wrong with a question file",
+     R"(  Names every question the game would never ask (duplicate or zero-padded
+  numbers, numbers after a gap, no question 1), right answers that are not A to D,
+  texts that fill their whole field and may have been cut, and a partial record
+  at the end. A question source text is not a question file: compile it first.
+)"},
+    {"import", "FILE SOURCE [--seed N]", "add the questions of a CSV or JSON file to a source",
+     R"(  FILE is CSV or JSON, told apart by its name (.csv, .json) or else by its first
+  character. CSV: a header line question,a,b,c,d,answer, then one question per
+  record (fields in double quotes may hold commas, line ends and doubled quotes);
+  answer is the letter or the text of the right answer; c and d left empty make a
+  question with two answers. JSON: as trivia databases export it,
+  {"results":[{"category":..., "type":..., "question":..., "correct_answer":...,
+  "incorrect_answers":[...]}]}, HTML references (&quot; &#039; &eacute;) decoded;
+  the answers are placed in an order fixed by the seed (1 unless given), so the
+  same file always gives the same source, and a true/false question keeps True as
+  A and False as B. Characters code page 437 lacks become their closest ASCII
+  form, with a warning. A question whose field is too long, or that repeats one
+  of the source or of the file, is not imported; each is named with its line or
+  entry. The questions are added to the end of SOURCE (the question source that
+  compile reads; made when missing), numbered after those already there, up to
+  999. The question file itself is never written: compile SOURCE afterwards.
+)"},
+    {"players", "PLAYERS.DAT", "list the players: question number, score, last date", ""},
+    {"dropdump", "FILE", "read a drop file as the door does and print the session",
+     R"(  FILE is a drop file (DOOR.SYS, PCBOARD.SYS, DORINFO1.DEF, ...) or a door
+  configuration file whose name ends in .CFG. For a configuration, its line 1 is
+  printed as written and then as the door reads it: trimmed, upper-cased, and
+  %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% filled in from the environment
+  variables of those names; a relative path is taken from the current folder, as
+  the door takes it from its own. Every session field the reader set is printed
+  as "name = value", texts in quotes; fields that keep a fresh session's value
+  (mostly empty, 0 or false) are not listed. The password is shown only as (set)
+  or (empty). When the door could not read the file, its message, error number
+  and line tag are printed instead.
+)"},
+    {"screendump", "FILE [--attrs]", "show a screen file as the local console shows it",
+     R"(  The file's bytes go through the door's ANSI console on a blank 80 x 25 screen;
   the 25 rows are printed as text, trailing blanks cut. With --attrs, an empty line
   and the same 25 rows follow as one hex pair per cell: the attribute, background
   (plus 8 for blink) in the first digit, foreground in the second.
+)"},
+};
 
-Exit status: 0 success, 1 compile errors, faults found, or a drop file the door
-could not read, 2 usage or file errors.
-)";
+constexpr const char* kExitStatus =
+    "Exit status: 0 success, 1 compile errors, faults found, questions not imported,\n"
+    "or a drop file the door could not read, 2 usage or file errors.\n";
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : kCommands) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+std::string CommandUsage(const Command& c) {
+  return std::string("zqtool ") + c.name + " " + c.arguments;
+}
+
+std::string Help() {
+  std::string text = "usage: zqtool COMMAND ARGUMENTS\n\nCommands:\n";
+  for (const Command& c : kCommands) {
+    std::string line = std::string("  ") + c.name + " " + c.arguments;
+    line += line.size() < 26 ? std::string(26 - line.size(), ' ') : "\n" + std::string(26, ' ');
+    text += line + c.summary + "\n";
+  }
+  text += "  --help                  show this text; COMMAND --help shows one command\n";
+  for (const Command& c : kCommands) {
+    if (*c.details == '\0') continue;
+    text += "\n";
+    if (c.details != kSourceFormat) text += std::string(c.name) + " " + c.arguments + ":\n";
+    text += c.details;
+  }
+  return text + "\n" + kExitStatus;
+}
+
+std::string CommandHelp(const Command& c) {
+  std::string text = "usage: " + CommandUsage(c) + "\n  " + c.summary + "\n";
+  if (*c.details != '\0') text += std::string("\n") + c.details;
+  return text + "\n" + kExitStatus;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 int Usage(const std::string& problem) {
   std::cerr << "zqtool: " << problem << "\nTry 'zqtool --help'.\n";
@@ -80,7 +151,7 @@ int Usage(const std::string& problem) {
 }
 
 int FileProblem(const std::string& path, const hw::RuntimeError& e) {
-  std::cerr << "zqtool: " << path << ": " << hw::ErrorMessage(e.number) << "\n";
+  std::cerr << "zqtool: " << path << ": " << zqtool::FileProblemText(path, e) << "\n";
   return kExitUsage;
 }
 
@@ -111,7 +182,8 @@ int WriteQuestions(const std::string& outputPath, const std::vector<zq::Question
   } catch (const hw::RuntimeError& e) {
     return FileProblem(outputPath, e);
   }
-  std::cout << "wrote " << qs.size() << " questions to " << outputPath << "\n";
+  std::cout << "wrote " << zqtool::Counted(qs.size(), "question", "questions") << " to "
+            << outputPath << "\n";
   return kExitOk;
 }
 
@@ -147,7 +219,24 @@ RecordBytes ReadRecords(const std::string& path, size_t recordSize) {
   return out;
 }
 
+// A question file holds no line ends; a text with a "Q:" line is a source that
+// was meant for compile.
+bool LooksLikeQuestionSource(const std::string& path) {
+  const std::string bytes = hw::ReadWholeFile(path);
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
+    const std::string line = hw::Upper(hw::TrimLeft(bytes.substr(start, end - start)));
+    if (line.starts_with("Q:")) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 int Check(const std::string& path) {
+  if (LooksLikeQuestionSource(path)) {
+    return Usage(path + " is a question source, not a question file; compile it first: " +
+                 "zqtool compile " + path + " ZQ.DAT");
+  }
   const RecordBytes file = ReadRecords(path, zq::question_layout::kRecordSize);
   std::vector<zq::QuestionRecord> records;
   for (const std::string& bytes : file.records) records.push_back(zq::DecodeQuestion(bytes));
@@ -163,11 +252,117 @@ int Check(const std::string& path) {
     }
     std::cout << ": " << f.message << "\n";
   }
-  std::cout << path << ": " << records.size() << " records, "
-            << (findings.empty() ? "no faults found"
-                                 : std::to_string(findings.size()) + " faults found")
-            << "\n";
+  std::cout << path << ": " << zqtool::Counted(records.size(), "record", "records") << ", "
+            << (findings.empty() ? "no faults"
+                                 : zqtool::Counted(findings.size(), "fault", "faults"))
+            << " found\n";
   return findings.empty() ? kExitOk : kExitFaults;
+}
+
+// The arguments after the command: their count in range, and nothing that
+// looks like an option except those the command takes.
+bool ArgumentsFit(const std::vector<std::string>& args, size_t fewest, size_t most,
+                  const std::vector<std::string>& options = {}) {
+  if (args.size() - 1 < fewest || args.size() - 1 > most) return false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const bool option = args[i].size() > 1 && args[i][0] == '-';
+    if (option && std::find(options.begin(), options.end(), args[i]) == options.end()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Warnings and errors together in the order of the file ("line 7", "entry 3").
+void ReportImportProblems(const std::string& input, const zqtool::ImportPlan& plan) {
+  struct Line {
+    size_t at;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  const auto add = [&](const std::vector<zqtool::ImportProblem>& problems, const char* kind) {
+    for (const auto& p : problems) {
+      const size_t blank = p.place.rfind(' ');
+      const size_t at = blank == std::string::npos ? 0 : std::stoul(p.place.substr(blank + 1));
+      lines.push_back({at, input + ": " + p.place + ": " + kind + ": " + p.message});
+    }
+  };
+  add(plan.warnings, "warning");
+  add(plan.errors, "error");
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.at < b.at; });
+  for (const Line& line : lines) std::cerr << line.text << "\n";
+}
+
+zqtool::ImportReading ReadImportFile(const std::string& input, uint32_t seed) {
+  const std::string data = hw::ReadWholeFile(input);
+  const size_t first = data.find_first_not_of(" \t\r\n");
+  const bool json = zqtool::HasExtension(input, ".JSON") ||
+                    (!zqtool::HasExtension(input, ".CSV") && first != std::string::npos &&
+                     (data[first] == '{' || data[first] == '['));
+  return json ? zqtool::ReadJsonQuestions(data, seed) : zqtool::ReadCsvQuestions(data);
+}
+
+int Import(const std::string& input, const std::string& sourcePath, uint32_t seed) {
+  if (zqtool::HasExtension(sourcePath, ".DAT")) {
+    return Usage(sourcePath + " looks like a question file; import adds to the question source, " +
+                 "which 'zqtool compile' then makes into the question file");
+  }
+  if (SameFile(input, sourcePath)) return Usage("the source would overwrite the file imported");
+  zqtool::ImportReading reading;
+  try {
+    reading = ReadImportFile(input, seed);
+  } catch (const zqtool::ImportFormatError& e) {
+    std::cerr << "zqtool: " << input << ": " << e.what() << "\n";
+    return kExitUsage;
+  }
+  std::string old;
+  zqtool::CompiledSource existing;
+  if (hw::FileLength(sourcePath)) {
+    old = hw::ReadWholeFile(sourcePath);
+    existing = zqtool::CompileQuestionSource(hw::ReadTextLines(sourcePath));
+    if (!existing.errors.empty()) {
+      std::cerr << "zqtool: " << sourcePath << ":" << existing.errors.front().line << ": "
+                << existing.errors.front().message << "\nzqtool: " << sourcePath
+                << " is not a question source that compiles; nothing imported\n";
+      return kExitUsage;
+    }
+  }
+  const std::string newline = old.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const zqtool::ImportPlan plan = zqtool::PlanImport(
+      reading, existing, newline, std::filesystem::path(input).filename().string());
+  ReportImportProblems(input, plan);
+  if (plan.count == 0) {
+    std::cerr << "zqtool: nothing imported; " << sourcePath << " left as it was\n";
+    return kExitFaults;
+  }
+  if (old.empty()) old = "# ZQ Trivia question source: zqtool compile --help tells its form" + newline;
+  if (old.back() != '\n') old += newline;
+  try {
+    hw::WriteFileAtomic(sourcePath, old + plan.text);
+  } catch (const hw::RuntimeError& e) {
+    return FileProblem(sourcePath, e);
+  }
+  const size_t last = plan.firstNumber + plan.count - 1;
+  std::cout << "imported " << zqtool::Counted(plan.count, "question", "questions") << " into "
+            << sourcePath << " as question" << (plan.count == 1 ? " " : "s ")
+            << plan.firstNumber << (plan.count == 1 ? "" : " to " + std::to_string(last))
+            << "; make the question file with: zqtool compile " << sourcePath << " ZQ.DAT\n";
+  return plan.errors.empty() ? kExitOk : kExitFaults;
+}
+
+int ImportCommand(const std::vector<std::string>& args, const std::string& usage) {
+  uint32_t seed = 1;
+  if (args.size() == 5) {
+    const std::string& n = args[4];
+    const bool digits = !n.empty() && n.size() <= 9 &&
+                        std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (args[3] != "--seed" || !digits) return Usage(usage);
+    seed = static_cast<uint32_t>(std::stoul(n));
+  } else if (args.size() != 3 || !ArgumentsFit(args, 2, 2)) {
+    return Usage(usage);
+  }
+  return Import(args[1], args[2], seed);
 }
 
 int Players(const std::string& path) {
@@ -188,45 +383,49 @@ int ScreenDump(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-int Run(const std::vector<std::string>& args) {
-  if (args.empty()) return Usage("no command given");
-  const std::string& command = args[0];
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << kHelp;
-    return kExitOk;
-  }
-  const std::string* fileInUse = nullptr;
+int RunCommand(const Command& command, const std::vector<std::string>& args) {
+  const std::string name = command.name;
+  const auto usage = [&] { return Usage("usage: " + CommandUsage(command)); };
+  const std::string* fileInUse = args.size() > 1 ? &args[1] : nullptr;
   try {
-    if (command == "compile") {
-      if (args.size() != 3) return Usage("compile needs SOURCE and ZQ.DAT");
-      fileInUse = &args[1];
+    if (name == "compile") {
+      if (!ArgumentsFit(args, 2, 2)) return usage();
       return Compile(args[1], args[2]);
     }
-    if (command == "check") {
-      if (args.size() != 2) return Usage("check needs ZQ.DAT");
-      fileInUse = &args[1];
-      return Check(args[1]);
-    }
-    if (command == "players") {
-      if (args.size() != 2) return Usage("players needs PLAYERS.DAT");
-      fileInUse = &args[1];
-      return Players(args[1]);
-    }
-    if (command == "dropdump") {
-      if (args.size() != 2) return Usage("dropdump needs a drop file or a door configuration file");
+    if (name == "import") return ImportCommand(args, "usage: " + CommandUsage(command));
+    if (name == "check") return ArgumentsFit(args, 1, 1) ? Check(args[1]) : usage();
+    if (name == "players") return ArgumentsFit(args, 1, 1) ? Players(args[1]) : usage();
+    if (name == "dropdump") {
+      if (!ArgumentsFit(args, 1, 1)) return usage();
       return zqtool::DumpDropFile(args[1], std::cout, std::cerr);
     }
-    if (command == "screendump") {
-      if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "--attrs")) {
-        return Usage("screendump needs FILE and takes only --attrs after it");
+    if (name == "screendump") {
+      if (!ArgumentsFit(args, 1, 2, {"--attrs"}) || args[1] == "--attrs" ||
+          (args.size() == 3 && args[2] != "--attrs")) {
+        return usage();
       }
-      fileInUse = &args[1];
       return ScreenDump(args);
     }
   } catch (const hw::RuntimeError& e) {
     return FileProblem(*fileInUse, e);
   }
-  return Usage("unknown command '" + command + "'");
+  return usage();
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage("no command given");
+  if (IsHelp(args[0]) || args[0] == "help") {
+    const Command* about = args.size() > 1 ? FindCommand(args[1]) : nullptr;
+    std::cout << (about ? CommandHelp(*about) : Help());
+    return kExitOk;
+  }
+  const Command* command = FindCommand(args[0]);
+  if (!command) return Usage("unknown command '" + args[0] + "'");
+  if (std::any_of(args.begin() + 1, args.end(), IsHelp)) {
+    std::cout << CommandHelp(*command);
+    return kExitOk;
+  }
+  return RunCommand(*command, args);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
+}  // namespace
+
 // The first occurrence of each placeholder, in this order, becomes the
 // variable's value as it stands.
 std::string ExpandDropFilePath(std::string path) {
@@ -53,6 +55,8 @@ std::string ExpandDropFilePath(std::string path) {
   }
   return path;
 }
+
+namespace {
 
 // The interrupt number of the tail: from IRQ for "%IRQ%", else the two
 // characters after the first "/" (the first two of the tail without one).

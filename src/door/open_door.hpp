@@ -15,13 +15,16 @@ namespace hw {
 void OpenDoor(Door& door, const std::string& commandTail);
 // The door's configuration file: its first six lines kept (fewer than four is
 // RuntimeError 62), and line 1, the drop file, upper-cased and trimmed. The door
-// then fills in the placeholders of that line from its environment; the sysop's
-// tool takes it as it stands.
+// (and the sysop's tool, to show it) then fills in the placeholders of that line
+// from its environment with ExpandDropFilePath.
 struct DoorConfiguration {
   std::vector<std::string> lines;
   std::string dropFileLine;
 };
 DoorConfiguration ReadDoorConfiguration(const std::string& path);
+// Line 1 of the configuration with %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID%
+// replaced by the environment variables of those names, as the door opens it.
+std::string ExpandDropFilePath(std::string path);
 // Sets ansiGraphics when the caller's terminal answers the cursor-position request.
 void DetectAnsi(Door& door);
 // Seconds of the current time of day, one reading of the clock.

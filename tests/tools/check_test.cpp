@@ -99,7 +99,7 @@ TEST(Check, WhatTheGameAcceptsIsClean) {
 
   const auto missing = RunTool({"check", "NOPE.DAT"});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_NE(missing.err.find("NOPE.DAT: File not found"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("NOPE.DAT: no such file"), std::string::npos) << missing.err;
 }
 
 }  // namespace

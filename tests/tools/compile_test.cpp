@@ -2,6 +2,7 @@
 // nothing written on any error.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,29 @@ TEST(Compile, EveryMistakeIsReportedWithItsLineAndNothingIsWritten) {
   }
 }
 
+// True or false: C and D left out together make a question of two answers,
+// stored with C and D blank, which check accepts while its answer is A or B.
+TEST(Compile, QuestionsWithTwoAnswers) {
+  hwtest::TempDir d;
+  d.Write("q.txt", "Q: The Sun is a star.\nA: True\nB: False\nAnswer: A\n");
+  ASSERT_EQ(RunTool({"compile", "q.txt", "ZQ.DAT"}).exitCode, 0);
+  const auto records = Records(d.Read("ZQ.DAT"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].answers[1].substr(0, 6), "False ");
+  EXPECT_EQ(records[0].answers[2], std::string(25, ' '));
+  EXPECT_EQ(records[0].answers[3], std::string(25, ' '));
+  EXPECT_EQ(RunTool({"check", "ZQ.DAT"}).exitCode, 0);
+
+  d.Write("q.txt", "Q: The Sun is a star.\nA: True\nB: False\nAnswer: C\n");
+  auto run = RunTool({"compile", "q.txt", "ZQ.DAT"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("q.txt:4: error: right answer C is not given"), std::string::npos)
+      << run.err;
+  d.Write("ZQ.DAT", zq::EncodeQuestion({"1", "Star?", {"True", "False", "", ""}, "C"}));
+  run = RunTool({"check", "ZQ.DAT"});
+  EXPECT_NE(run.out.find("right answer C is blank"), std::string::npos) << run.out;
+}
+
 // The number field holds three digits: question 1000 would be stored as "100".
 TEST(Compile, AThousandthQuestionIsRefused) {
   hwtest::TempDir d;
@@ -152,10 +176,22 @@ TEST(Compile, UsageAndFileErrorsExitWithTwo) {
   };
   const std::vector<Case> cases = {
       {{}, "no command given"},
-      {{"compile", "q.txt"}, "compile needs SOURCE and ZQ.DAT"},
+      {{"compile", "q.txt"}, "usage: zqtool compile SOURCE ZQ.DAT"},
+      {{"compile", "q.txt", "--force", "ZQ.DAT"}, "usage: zqtool compile SOURCE ZQ.DAT"},
       {{"frobnicate"}, "unknown command 'frobnicate'"},
-      {{"compile", "missing.txt", "ZQ.DAT"}, "missing.txt: File not found"},
-      {{"compile", "q.txt", "no/such/dir/ZQ.DAT"}, "no/such/dir/ZQ.DAT: "},
+      {{"check"}, "usage: zqtool check ZQ.DAT"},
+      {{"check", "--quiet", "ZQ.DAT"}, "usage: zqtool check ZQ.DAT"},
+      {{"players", "a", "b"}, "usage: zqtool players PLAYERS.DAT"},
+      {{"dropdump"}, "usage: zqtool dropdump FILE"},
+      {{"dropdump", "-v"}, "usage: zqtool dropdump FILE"},
+      {{"screendump", "q.txt", "--attr"}, "usage: zqtool screendump FILE [--attrs]"},
+      {{"compile", "missing.txt", "ZQ.DAT"}, "missing.txt: no such file"},
+      {{"compile", "q.txt", "no/such/dir/ZQ.DAT"}, "no/such/dir/ZQ.DAT: no such folder"},
+      {{"compile", "q.txt", "."}, "zqtool: .: is a folder"},
+      {{"compile", ".", "ZQ.DAT"}, "zqtool: .: is a folder"},
+      {{"check", "."}, "zqtool: .: is a folder"},
+      {{"check", "q.txt"}, "q.txt is a question source, not a question file; compile it first"},
+      {{"players", "nowhere/PLAYERS.DAT"}, "no such folder"},
       {{"compile", "q.txt", "./Q.TXT"}, "would overwrite its own source"},
   };
   for (const Case& c : cases) {
@@ -167,6 +203,46 @@ TEST(Compile, UsageAndFileErrorsExitWithTwo) {
   const auto help = RunTool({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Answer: B"), std::string::npos);
+}
+
+// Each command's own help, wherever --help stands among its arguments; nothing
+// is done then.
+TEST(Compile, EveryCommandHasItsOwnHelp) {
+  hwtest::TempDir d;
+  d.Write("q.txt", Block("Fine?"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string usage;
+  };
+  const std::vector<Case> cases = {
+      {{"compile", "--help"}, "usage: zqtool compile SOURCE ZQ.DAT\n"},
+      {{"compile", "q.txt", "ZQ.DAT", "-h"}, "usage: zqtool compile SOURCE ZQ.DAT\n"},
+      {{"check", "--help"}, "usage: zqtool check ZQ.DAT\n"},
+      {{"help", "players"}, "usage: zqtool players PLAYERS.DAT\n"},
+      {{"dropdump", "--help"}, "usage: zqtool dropdump FILE\n"},
+      {{"screendump", "--help"}, "usage: zqtool screendump FILE [--attrs]\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunTool(c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.usage << run.err;
+    EXPECT_EQ(run.out.rfind(c.usage, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Exit status"), std::string::npos) << run.out;
+  }
+  EXPECT_NE(RunTool({"compile", "--help"}).out.find("Answer: B"), std::string::npos);
+  EXPECT_NE(RunTool({"dropdump", "--help"}).out.find("%PCBNODE%"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(d.File("ZQ.DAT")));
+}
+
+// Counts read right for one as for many.
+TEST(Compile, OneOfAThingIsSingular) {
+  hwtest::TempDir d;
+  d.Write("q.txt", Block("Fine?"));
+  const auto run = RunTool({"compile", "q.txt", "ZQ.DAT"});
+  EXPECT_EQ(run.out, "wrote 1 question to ZQ.DAT\n");
+  EXPECT_EQ(RunTool({"check", "ZQ.DAT"}).out, "ZQ.DAT: 1 record, no faults found\n");
+  d.Write("ZQ.DAT", d.Read("ZQ.DAT") + "x");
+  EXPECT_NE(RunTool({"check", "ZQ.DAT"}).out.find("ZQ.DAT: 1 record, 1 fault found\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "run_tool.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -88,7 +89,28 @@ TEST(DropDump, ConfigurationFileNamesTheDropFile) {
   const auto viaConfig = RunTool({"dropdump", "node1.cfg"});
   ASSERT_EQ(viaConfig.exitCode, 0) << viaConfig.err;
   EXPECT_TRUE(HasLine(viaConfig.out, "dropFilePath = \"DOOR.SYS\"")) << viaConfig.out;
-  EXPECT_EQ(viaConfig.out, RunTool({"dropdump", "DOOR.SYS"}).out);
+  EXPECT_EQ(viaConfig.out,
+            "configuration line 1 as written = \"  door.sys \"\n"
+            "configuration line 1 as the door reads it = \"DOOR.SYS\"\n" +
+                RunTool({"dropdump", "DOOR.SYS"}).out);
+}
+
+// One configuration for every node: the placeholders are filled in from the
+// environment as the door fills them, one the environment lacks becomes nothing.
+TEST(DropDump, PlaceholdersOfLineOneAreFilledInFromTheEnvironment) {
+  hwtest::TempDir d;
+  d.Write("node7/door.sys", DoorSys("HUSH123"));
+  d.Write("all.cfg", Lines({"node%PCBNODE%%WCNODEID%/door.sys", "The Board", "Pat", "Sysop"}));
+  hwtest::ScopedEnv node("PCBNODE", "7");
+  hwtest::ScopedEnv wildcat("WCNODEID", std::nullopt);
+  const auto run = RunTool({"dropdump", "all.cfg"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(HasLine(run.out, "configuration line 1 as written = "
+                               "\"node%PCBNODE%%WCNODEID%/door.sys\""))
+      << run.out;
+  EXPECT_TRUE(HasLine(run.out, "configuration line 1 as the door reads it = \"NODE7/DOOR.SYS\""))
+      << run.out;
+  EXPECT_TRUE(HasLine(run.out, "minutesLeft = 30")) << run.out;
 }
 
 TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
@@ -98,9 +120,12 @@ TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
     std::string contents;
     const char* argument;
     const char* message;
+    int exitCode = 1;
   };
   const Case cases[] = {
-      {"no such argument", nullptr, "", "GONE.SYS", "GONE.SYS: no such file"},
+      {"no such argument", nullptr, "", "GONE.SYS", "GONE.SYS: no such file", 2},
+      {"argument in a missing folder", nullptr, "", "gone/DOOR.SYS", ": no such folder", 2},
+      {"a folder", "sub/x", "", "sub", "sub: is a folder", 2},
       {"configuration naming a missing drop file", "a.cfg",
        Lines({"NODE9\\DOOR.SYS", "B", "F", "L"}), "a.cfg",
        "Error reading System File!!\" and reports File not found, error 53, line tag 30"},
@@ -114,9 +139,14 @@ TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
     hwtest::TempDir d;
     if (c.file) d.Write(c.file, c.contents);
     const auto run = RunTool({"dropdump", c.argument});
-    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
-    EXPECT_EQ(run.out, "") << c.what;
+    // Nothing but line 1 of a configuration is printed when the door cannot read it.
+    std::string fields = run.out;
+    for (size_t at; (at = fields.find("configuration line 1")) != std::string::npos;) {
+      fields.erase(at, fields.find('\n', at) + 1 - at);
+    }
+    EXPECT_EQ(fields, "") << c.what;
   }
 }
 

@@ -33,7 +33,7 @@ TEST(Players, EmptyAndMissingFiles) {
 
   const auto missing = RunTool({"players", "GONE.DAT"});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_NE(missing.err.find("GONE.DAT: File not found"), std::string::npos);
+  EXPECT_NE(missing.err.find("GONE.DAT: no such file"), std::string::npos);
 }
 
 }  // namespace

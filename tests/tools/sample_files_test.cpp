@@ -3,6 +3,8 @@
 // its drop file and SYSOP.CFG are what the door reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -183,7 +185,7 @@ TEST(SampleFiles, QuestionsCompileAndCheckClean) {
   // always pressing one key does not pay.
   const std::string bytes = d.Read("ZQ.DAT");
   const size_t count = bytes.size() / zq::question_layout::kRecordSize;
-  EXPECT_GE(count, 150u);
+  EXPECT_GE(count, 600u);
   std::map<std::string, size_t> perLetter;
   for (size_t i = 0; i < count; ++i) {
     ++perLetter[zq::DecodeQuestion(
@@ -191,7 +193,36 @@ TEST(SampleFiles, QuestionsCompileAndCheckClean) {
                     .rightAnswer];
   }
   for (const char* letter : {"A", "B", "C", "D"}) {
-    EXPECT_GE(perLetter[letter] * 5, count) << letter;  // at least a fifth each
+    // Within a few questions of a quarter each.
+    EXPECT_LE(std::abs(static_cast<long>(perLetter[letter] * 4) - static_cast<long>(count)),
+              static_cast<long>(count / 10))
+        << letter << ": " << perLetter[letter] << " of " << count;
+  }
+}
+
+// The source is grouped by subject ("# --- Subject ---"), at least ten of them,
+// and the README's table counts each group as the source holds it.
+TEST(SampleFiles, QuestionsAreGroupedBySubjectAsTheReadmeCounts) {
+  std::vector<std::pair<std::string, size_t>> subjects;
+  for (const std::string& line : hw::ReadTextLines(SamplePath("questions.txt"))) {
+    if (line.rfind("# --- ", 0) == 0 && line.size() > 10) {
+      subjects.emplace_back(line.substr(6, line.size() - 10), 0);
+    } else if (line.rfind("Q:", 0) == 0) {
+      ASSERT_FALSE(subjects.empty()) << "a question before the first subject: " << line;
+      ++subjects.back().second;
+    }
+  }
+  EXPECT_GE(subjects.size(), 10u);
+  std::set<std::string> names;
+  const std::vector<std::string> readme = hw::ReadTextLines(SamplePath("README.txt"));
+  for (const auto& [name, count] : subjects) {
+    EXPECT_TRUE(names.insert(name).second) << name << " is split over two groups";
+    EXPECT_GE(count, 10u) << name;
+    const std::string row = "  " + name;
+    const auto it = std::find_if(readme.begin(), readme.end(),
+                                 [&](const std::string& l) { return l.rfind(row + " ", 0) == 0; });
+    ASSERT_NE(it, readme.end()) << name << " is not in README.txt";
+    EXPECT_EQ(std::stoul(it->substr(row.size())), count) << name;
   }
 }
 
