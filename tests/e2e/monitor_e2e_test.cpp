@@ -12,12 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "support/caller_terminal.hpp"
-#include "support/door_harness.hpp"
+#include "support/live_install.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
@@ -29,16 +28,6 @@ constexpr std::chrono::milliseconds kShowsSoon{10000};
 // How long a monitor stays stopped while the caller plays (short, for the suite).
 constexpr auto kStoppedFor = std::chrono::seconds(5);
 
-std::string Line(const std::string& text, size_t n) {
-  std::istringstream in(text);
-  std::string line;
-  for (size_t i = 1; std::getline(in, line); ++i) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (i == n) return line;
-  }
-  return "";
-}
-
 class MonitorE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,16 +35,7 @@ class MonitorE2E : public ::testing::Test {
     door_ = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
     tool_ = std::string(ZQ_BINARY_DIR) + "/zqtool";
     ASSERT_TRUE(std::filesystem::exists(door_) && std::filesystem::exists(tool_));
-    std::string doorSys;
-    for (const std::string& line : DoorSysLines("JOHN DOE", 45, true)) doorSys += line + "\n";
-    dir_.Write("DOOR.SYS", doorSys);
-    dir_.Write("DOOR.CFG", "DOOR.SYS\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n");
-    dir_.Write("SYSOP.CFG", "ANSI.BLT\r\nPLAIN.BLT\r\nx\r\nx\r\nx\r\nx\r\n");
-    for (const char* screen : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
-      dir_.Write(screen, std::string("[") + screen + "]");
-    }
-    dir_.Write("HELP.DAT", "HELP\r\n");
-    dir_.Write("ZQ.DAT", "");
+    WriteLiveInstallation(dir_, "JOHN DOE", 45);
     LaunchHeadlessDoor();
     ASSERT_TRUE(caller_.WaitForReceived("Your choice please"));
   }
@@ -151,7 +131,7 @@ TEST_F(MonitorE2E, ListsTheNodeShowsTheCallAddsTimeAndThrowsTheCallerOut) {
   m->SendKeys({"F8"});
   EXPECT_EQ(WaitForDoorExit(), 0);
   EXPECT_TRUE(caller_.WaitForReceived("Thank you for using"));
-  const std::string left = Line(DoorSys(), 19);
+  const std::string left = NthLine(DoorSys(), 19);
   EXPECT_TRUE(left == "50" || left == "49") << left;
   EXPECT_TRUE(m->WaitForText("node 1: the call has ended"));
   EXPECT_EQ(m->WaitForExit(), 0);
@@ -174,7 +154,7 @@ TEST_F(MonitorE2E, ChatBothWaysThenDetachLeavesTheCallAsItWas) {
   EXPECT_TRUE(DoorRuns());
   caller_.Type("\r");  // the chat's Press (ENTER), then the caller's prompt is back
   EXPECT_TRUE(caller_.WaitForText(10, "Your choice please"));
-  EXPECT_NE(Line(DoorSys(), 19), "") << "DOOR.SYS is still the BBS's own";
+  EXPECT_NE(NthLine(DoorSys(), 19), "") << "DOOR.SYS is still the BBS's own";
 }
 
 TEST_F(MonitorE2E, AKilledAndAStoppedMonitorChangeNothingForTheCaller) {
