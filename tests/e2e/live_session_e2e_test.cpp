@@ -15,6 +15,7 @@
 #include "support/caller_terminal.hpp"
 #include "support/door_harness.hpp"
 #include "support/live_install.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
@@ -78,6 +79,28 @@ TEST_F(LiveSessionE2E, SysopF8SaysGoodbyeAndWritesTheMinutesLeft) {
   EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
   const std::string left = NthLine(doorSys, 19);
   EXPECT_TRUE(left == "55" || left == "54") << left;
+}
+
+TEST_F(LiveSessionE2E, TheDoorWithItsOwnConsoleServesMonitorsToo) {
+  ASSERT_TRUE(WaitForPrompt()) << caller_.Received();
+  const ScopedEnv folder("HATCHWORK_MONITOR_DIR", dir_.File("monitor"));
+  int status = -1;
+  const std::string listing =
+      RunProgram({std::string(ZQ_BINARY_DIR) + "/zqtool", "monitor"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(listing.find("JOHN DOE"), std::string::npos) << listing;
+
+  // A key from the monitor shows on the door's own console.
+  TmuxSession monitor(
+      TmuxOptions{.command = {std::string(ZQ_BINARY_DIR) + "/zqtool", "monitor", "1"},
+                  .workDir = dir_.Path(),
+                  .rows = 26});
+  ASSERT_TRUE(monitor.WaitForText(24, "JOHN DOE"));
+  monitor.SendKeys({"Up"});
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string row25 = NthLine(console_->Capture(), 25);
+    return row25.size() >= 73 && (row25.substr(70, 3) == " 50" || row25.substr(70, 3) == " 49");
+  })) << console_->Capture();
 }
 
 TEST_F(LiveSessionE2E, CallerHangingUpEndsTheCallWithTheDropFileWritten) {
