@@ -12,6 +12,7 @@
 #include "door/error_report.hpp"
 #include "drop_dump.hpp"
 #include "file_problem.hpp"
+#include "monitor_client.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
 #include "platform/dos_path.hpp"
@@ -102,6 +103,16 @@ constexpr Command kCommands[] = {
   the 25 rows are printed as text, trailing blanks cut. With --attrs, an empty line
   and the same 25 rows follow as one hex pair per cell: the attribute, background
   (plus 8 for blink) in the first digit, foreground in the second.
+)"},
+    {"monitor", "[NODE]", "list the running nodes, or watch one node's console",
+     R"(  Without NODE, one line per node whose door is running: node, caller, minutes
+  left, line, minutes in the door. With NODE, that node's local screen and its two
+  status rows, live, in this terminal (80 x 25 or larger), and the sysop keys of
+  the live session as on the door's own console: Up/Down, Right/Left, Home, F3,
+  F4, F7, F8, F9, F10 (chat: type here, ESC ends it), Alt-N, Alt-X. F5 is not
+  offered. Ctrl-] detaches and leaves the call as it was. The doors' sockets are
+  in the folder "monitor" of the installation (run zqtool there), or in the folder
+  HATCHWORK_MONITOR_DIR names; only the doors' own user and root are let in.
 )"},
 };
 
@@ -383,6 +394,16 @@ int ScreenDump(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+int Monitor(const std::vector<std::string>& args) {
+  if (args.size() == 1) return zqtool::ListMonitoredNodes(std::cout, std::cerr);
+  const std::string& node = args[1];
+  if (args.size() != 2 || node.empty() || node.size() > 5 ||
+      node.find_first_not_of("0123456789") != std::string::npos || hw::TextToInt32(node) == 0) {
+    return Usage("monitor takes at most a node number");
+  }
+  return zqtool::AttachToNode(hw::TextToInt32(node), std::cerr);
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args) {
   const std::string name = command.name;
   const auto usage = [&] { return Usage("usage: " + CommandUsage(command)); };
@@ -406,6 +427,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
       }
       return ScreenDump(args);
     }
+    if (name == "monitor") return Monitor(args);
   } catch (const hw::RuntimeError& e) {
     return FileProblem(*fileInUse, e);
   }

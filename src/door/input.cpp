@@ -205,7 +205,7 @@ int16_t ReadCallerByte(Door& door) {
 
 WaitOutcome WaitForActivity(Door& door, bool watchKeys) {
   door.local.Present();
-  pollfd fds[2];
+  pollfd fds[2 + LocalTerminal::kMaxExtraPollFds];
   int count = 0, lineIndex = -1, keyIndex = -1;
   if (!door.session.localMode && door.serial.IsOpen() && door.serial.PollFd() >= 0) {
     lineIndex = count;
@@ -216,6 +216,9 @@ WaitOutcome WaitForActivity(Door& door, bool watchKeys) {
     keyIndex = count;
     fds[count++] = {.fd = keyFd, .events = POLLIN, .revents = 0};
   }
+  // Monitor sockets: ReadKey, on the next pass, serves whatever woke them.
+  count += static_cast<int>(door.local.Terminal().ExtraPollFds(
+      std::span<pollfd>(fds + count, LocalTerminal::kMaxExtraPollFds)));
   door.clock.Wait(std::span<pollfd>(fds, count), MsToNextSecond(door.clock.Now()));
   WaitOutcome outcome;
   outcome.lineHungUp = lineIndex >= 0 && Refused(fds[lineIndex].revents);

@@ -8,6 +8,7 @@
 #include "door/charset_probe.hpp"
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
+#include "door/monitor_start.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/cell_screen.hpp"
 #include "platform/files.hpp"
@@ -159,6 +160,7 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   }
   s.localMode = s.baudText == "LOCAL";
   s.startSecurityLevel = s.securityLevel;
+  ServeMonitors(door);
 
   ShowStatusLine(door);
   s.cursorRow = static_cast<int16_t>(door.local.Cells().CursorRow());

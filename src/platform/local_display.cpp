@@ -10,6 +10,11 @@ LocalDisplay::LocalDisplay(std::unique_ptr<LocalTerminal> terminal)
   presentedVersion_ = cells_.Version();
 }
 
+void LocalDisplay::WrapTerminal(
+    const std::function<std::unique_ptr<LocalTerminal>(std::unique_ptr<LocalTerminal>)>& wrap) {
+  terminal_ = wrap(std::move(terminal_));
+}
+
 void LocalDisplay::WriteConsole(std::string_view bytes) { console_.Write(bytes); }
 
 void LocalDisplay::Present() {

@@ -2,6 +2,7 @@
 // The sysop's local screen as the door sees it: the cell screen, the console
 // device that interprets ANSI output onto it, and the terminal that shows it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -24,6 +25,10 @@ class LocalDisplay {
   // every turn of a waiting loop.
   void Present();
   LocalTerminal& Terminal() { return *terminal_; }
+  // Puts another terminal in front of the one shown on (it gets the old one to
+  // pass on to), e.g. the one that also serves monitors.
+  void WrapTerminal(
+      const std::function<std::unique_ptr<LocalTerminal>(std::unique_ptr<LocalTerminal>)>& wrap);
 
  private:
   CellScreen cells_;

@@ -4,8 +4,11 @@
 //
 // Backends: the ncurses console on the controlling terminal, a headless one (no
 // terminal, or the terminal is the caller's line), and a scripted one for tests.
+#include <poll.h>
+
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,13 @@ class LocalTerminal {
   // True when the terminal must be drawn again although the cells did not change
   // (first draw, after Resume, after a resize).
   virtual bool NeedsRedraw() const { return false; }
+  // Descriptors besides KeyFd that the door's wait must watch (monitor sockets),
+  // written into out; returns how many. ReadKey takes care of whatever woke them.
+  static constexpr size_t kMaxExtraPollFds = 16;
+  virtual size_t ExtraPollFds(std::span<pollfd> out) const {
+    (void)out;
+    return 0;
+  }
 };
 
 // No terminal: nothing is shown, no keys arrive.
@@ -71,5 +81,9 @@ class ScriptedTerminal : public LocalTerminal {
 // headless terminal otherwise. A terminal smaller than 80 x 25 shows a clear
 // message in place of the screen until it is made large enough.
 std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd);
+// The same console for a monitor of a door (zqtool monitor): footer is the
+// monitor's own line, on row 26 when the terminal has one, else over row 25
+// for the first seconds.
+std::unique_ptr<LocalTerminal> OpenMonitorConsole(std::string footer);
 
 }  // namespace hw

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -54,17 +55,22 @@ std::string SizeMessage(int rows, int cols) {
          std::to_string(rows) + ".";
 }
 
+// How long a footer stays over row 25 when the terminal has no row 26 for it.
+constexpr auto kFooterOverlayTime = std::chrono::seconds(5);
+
 class SysopConsole : public LocalTerminal {
  public:
   SysopConsole(SCREEN* screen, FILE* in, FILE* out, int ttyFd, int keyFd, bool utf8,
-               struct sigaction oldWinch)
+               struct sigaction oldWinch, std::string footer)
       : screen_(screen),
         in_(in),
         out_(out),
         ttyFd_(ttyFd),
         keyFd_(keyFd),
         utf8_(utf8),
-        oldWinch_(oldWinch) {
+        oldWinch_(oldWinch),
+        footer_(std::move(footer)),
+        footerUntil_(std::chrono::steady_clock::now() + kFooterOverlayTime) {
     SetUpColours();
     static const bool registered = std::atexit(RestoreAtExit) == 0;
     (void)registered;
@@ -90,7 +96,9 @@ class SysopConsole : public LocalTerminal {
   void Resume() override;
   bool Attached() const override { return !shut_; }
   void Shutdown() override;
-  bool NeedsRedraw() const override { return Drawing() && (fullRedraw_ || gWindowChanged); }
+  bool NeedsRedraw() const override {
+    return Drawing() && (fullRedraw_ || gWindowChanged || OverlayExpired());
+  }
 
  private:
   bool Drawing() const { return !shut_ && !suspended_; }
@@ -101,6 +109,10 @@ class SysopConsole : public LocalTerminal {
   void DrawCell(int index, uint16_t word);
   void ShowCursor(bool visible);
   void LeaveLastScreen();
+  void DrawFooter(bool redrawn);
+  bool OverlayExpired() const {
+    return overlaying_ && std::chrono::steady_clock::now() >= footerUntil_;
+  }
 
   SCREEN* screen_;
   FILE* in_;
@@ -110,6 +122,11 @@ class SysopConsole : public LocalTerminal {
   bool utf8_;
   struct sigaction oldWinch_;
   KeyDecoder decoder_;
+  // A line of the console's own below the screen (row 26), or over row 25 for
+  // a few seconds in a terminal of only 25 rows; empty for the door's console.
+  std::string footer_;
+  std::chrono::steady_clock::time_point footerUntil_;
+  bool overlaying_ = false;
 
   bool colours_ = false, colours16_ = false;
   std::array<short, 128> pairs_{};  // allocated colour pair per (fg, bg), 0 = none yet
@@ -220,10 +237,35 @@ void SysopConsole::Present(const CellScreen& cells) {
     if (fullRedraw_ || words[i] != drawn_[i]) DrawCell(i, words[i]);
   }
   drawn_ = words;
+  DrawFooter(fullRedraw_);
   fullRedraw_ = false;
   if (cells.CursorVisible()) move(cells.CursorRow() - 1, cells.CursorCol() - 1);
   ShowCursor(cells.CursorVisible());
   refresh();
+}
+
+void SysopConsole::DrawFooter(bool redrawn) {
+  if (footer_.empty()) return;
+  const std::string line = footer_.substr(0, CellScreen::kCols);
+  if (LINES > CellScreen::kRows) {
+    if (redrawn) {
+      attrset(A_REVERSE);
+      mvaddnstr(CellScreen::kRows, 0, line.c_str(), CellScreen::kCols);
+      attrset(A_NORMAL);
+    }
+    return;
+  }
+  if (std::chrono::steady_clock::now() >= footerUntil_) {
+    overlaying_ = false;
+    return;
+  }
+  attrset(A_REVERSE);
+  mvaddnstr(CellScreen::kRows - 1, 0, line.c_str(), CellScreen::kCols);
+  attrset(A_NORMAL);
+  // The cells under the footer count as not drawn, so they come back once it goes.
+  const int first = (CellScreen::kRows - 1) * CellScreen::kCols;
+  for (size_t c = 0; c < line.size(); ++c) drawn_[first + c] = static_cast<uint16_t>(~drawn_[first + c]);
+  overlaying_ = true;
 }
 
 std::optional<std::string> SysopConsole::ReadKey() {
@@ -302,9 +344,7 @@ void SysopConsole::Shutdown() {
   sigaction(SIGWINCH, &oldWinch_, nullptr);
 }
 
-}  // namespace
-
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd) {
+std::unique_ptr<LocalTerminal> OpenConsole(int lineFd, std::string footer) {
   const char* term = getenv("TERM");
   if (term == nullptr || *term == '\0') return MakeHeadlessTerminal();
 
@@ -363,7 +403,16 @@ std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd) {
   intrflush(stdscr, FALSE);
   typeahead(-1);  // keys are ours to read; ncurses must not peek at them
   erase();
-  return std::make_unique<SysopConsole>(screen, in, out, ttyFd, keyFd, utf8, oldWinch);
+  return std::make_unique<SysopConsole>(screen, in, out, ttyFd, keyFd, utf8, oldWinch,
+                                        std::move(footer));
+}
+
+}  // namespace
+
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd) { return OpenConsole(lineFd, {}); }
+
+std::unique_ptr<LocalTerminal> OpenMonitorConsole(std::string footer) {
+  return OpenConsole(-1, std::move(footer));
 }
 
 }  // namespace hw

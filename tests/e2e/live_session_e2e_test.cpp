@@ -9,35 +9,18 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/caller_terminal.hpp"
 #include "support/door_harness.hpp"
+#include "support/live_install.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
 namespace hwtest {
 namespace {
-
-std::string DoorSys(int minutes) {
-  // Written with bare LF line ends: the door writes CR LF, which shows the
-  // file was written back.
-  std::string text;
-  for (const std::string& line : DoorSysLines("JOHN DOE", minutes, true)) text += line + "\n";
-  return text;
-}
-
-std::string Line(const std::string& text, size_t n) {
-  std::istringstream in(text);
-  std::string line;
-  for (size_t i = 1; std::getline(in, line); ++i) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (i == n) return line;
-  }
-  return "";
-}
 
 class LiveSessionE2E : public ::testing::Test {
  protected:
@@ -45,14 +28,7 @@ class LiveSessionE2E : public ::testing::Test {
     HW_SKIP_WITHOUT_TMUX();
     binary_ = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
     ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_ << " is not built";
-    dir_.Write("DOOR.SYS", DoorSys(45));
-    dir_.Write("DOOR.CFG", "DOOR.SYS\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n");
-    dir_.Write("SYSOP.CFG", "ANSI.BLT\r\nPLAIN.BLT\r\nx\r\nx\r\nx\r\nx\r\n");
-    for (const char* screen : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
-      dir_.Write(screen, std::string("[") + screen + "]");
-    }
-    dir_.Write("HELP.DAT", "HELP\r\n");
-    dir_.Write("ZQ.DAT", "");
+    WriteLiveInstallation(dir_, "JOHN DOE", 45);
     console_ = std::make_unique<TmuxSession>(
         TmuxOptions{.command = {binary_, "DOOR.CFG"},
                     .workDir = dir_.Path(),
@@ -88,7 +64,7 @@ TEST_F(LiveSessionE2E, SysopF8SaysGoodbyeAndWritesTheMinutesLeft) {
   // Ten more minutes first, seen on the status line.
   console_->SendKeys({"Up", "Up"});
   ASSERT_TRUE(WaitFor([&] {
-    const std::string row25 = Line(console_->Capture(), 25);
+    const std::string row25 = NthLine(console_->Capture(), 25);
     return row25.size() >= 73 && (row25.substr(70, 3) == " 55" || row25.substr(70, 3) == " 54");
   })) << console_->Capture();
   console_->SendKeys({"F8"});
@@ -101,8 +77,30 @@ TEST_F(LiveSessionE2E, SysopF8SaysGoodbyeAndWritesTheMinutesLeft) {
   EXPECT_NE(got.find("reloads.", thanks), std::string::npos);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));
   EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
-  const std::string left = Line(doorSys, 19);
+  const std::string left = NthLine(doorSys, 19);
   EXPECT_TRUE(left == "55" || left == "54") << left;
+}
+
+TEST_F(LiveSessionE2E, TheDoorWithItsOwnConsoleServesMonitorsToo) {
+  ASSERT_TRUE(WaitForPrompt()) << caller_.Received();
+  const ScopedEnv folder("HATCHWORK_MONITOR_DIR", dir_.File("monitor"));
+  int status = -1;
+  const std::string listing =
+      RunProgram({std::string(ZQ_BINARY_DIR) + "/zqtool", "monitor"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(listing.find("JOHN DOE"), std::string::npos) << listing;
+
+  // A key from the monitor shows on the door's own console.
+  TmuxSession monitor(
+      TmuxOptions{.command = {std::string(ZQ_BINARY_DIR) + "/zqtool", "monitor", "1"},
+                  .workDir = dir_.Path(),
+                  .rows = 26});
+  ASSERT_TRUE(monitor.WaitForText(24, "JOHN DOE"));
+  monitor.SendKeys({"Up"});
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string row25 = NthLine(console_->Capture(), 25);
+    return row25.size() >= 73 && (row25.substr(70, 3) == " 50" || row25.substr(70, 3) == " 49");
+  })) << console_->Capture();
 }
 
 TEST_F(LiveSessionE2E, CallerHangingUpEndsTheCallWithTheDropFileWritten) {
@@ -112,7 +110,7 @@ TEST_F(LiveSessionE2E, CallerHangingUpEndsTheCallWithTheDropFileWritten) {
   EXPECT_EQ(WaitForExit(), 0);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));
   EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
-  const std::string left = Line(doorSys, 19);
+  const std::string left = NthLine(doorSys, 19);
   EXPECT_TRUE(left == "45" || left == "44") << left;
 }
 

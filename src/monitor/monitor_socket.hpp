@@ -1,0 +1,31 @@
+#pragma once
+// Where a door's monitor socket lives and how it is opened: one UNIX-domain
+// socket per node in a folder of the installation that only the door's user can
+// enter, and only the door's own user (or root) is let in.
+#include <string>
+#include <vector>
+
+namespace hw {
+
+// The monitor folder: HATCHWORK_MONITOR_DIR when set, else "monitor" in the
+// installation (the current folder).
+std::string MonitorFolder();
+std::string MonitorSocketPath(const std::string& folder, int node);
+
+// Creates the folder (0700) when missing and binds the node's socket (0600),
+// replacing a socket left by a door that is gone. -1 with the reason in *why
+// when the node cannot be served: the folder is not a directory of this user,
+// another door is live on the socket, the path is too long.
+int ListenForMonitors(const std::string& folder, int node, std::string* why);
+
+// True when the peer of a connected UNIX socket runs as this process's user or
+// as root (SO_PEERCRED: the credentials it had when it connected).
+bool PeerMayMonitor(int fd);
+
+// A connected, blocking socket to the path; -1 with errno set when it fails.
+int ConnectToMonitorSocket(const std::string& path);
+
+// The node numbers whose sockets are in the folder, in order (live or not).
+std::vector<int> MonitorSocketNodes(const std::string& folder);
+
+}  // namespace hw

@@ -1,0 +1,82 @@
+#pragma once
+// The sysop's terminal of a door that serves monitors: the real console (or the
+// headless one) with every attached monitor beside it. Screens go out to all of
+// them, keys come in from all of them, and the door waits on the listening
+// socket and the monitors' sockets in the same poll as on the console's keys.
+//
+// A monitor never holds the door up: every send is non-blocking, a monitor that
+// has not taken the last frame whole gets nothing more until it has, and then
+// one full screen. Only peers running as the door's user or root are served.
+#include <sys/types.h>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "monitor/monitor_protocol.hpp"
+#include "platform/local_terminal.hpp"
+
+namespace hw {
+
+class MonitorTerminal final : public LocalTerminal {
+ public:
+  // listenFd: a listening, non-blocking socket (ListenForMonitors), owned from
+  // now on; socketPath is removed at Shutdown. status is asked whenever a
+  // monitor is greeted and whenever the status rows change.
+  MonitorTerminal(std::unique_ptr<LocalTerminal> inner, int listenFd, std::string socketPath,
+                  std::function<NodeStatus()> status);
+  ~MonitorTerminal() override;
+
+  void Present(const CellScreen& screen) override;
+  std::optional<std::string> ReadKey() override;
+  int KeyFd() const override { return inner_->KeyFd(); }
+  void Beep() override { inner_->Beep(); }
+  void Suspend() override { inner_->Suspend(); }
+  void Resume() override { inner_->Resume(); }
+  bool Attached() const override { return inner_->Attached(); }
+  void Shutdown() override;
+  bool NeedsRedraw() const override;
+  size_t ExtraPollFds(std::span<pollfd> out) const override;
+
+  size_t MonitorCount() const { return monitors_.size(); }
+
+  // At most this many monitors at once (the rest of the poll set is theirs).
+  static constexpr size_t kMaxMonitors = kMaxExtraPollFds - 1;
+  // Keys waiting from monitors beyond this are dropped.
+  static constexpr size_t kMaxQueuedKeys = 64;
+
+ private:
+  struct Monitor {
+    int fd = -1;
+    FrameReader in{16};  // a monitor only ever sends short frames
+    std::string out;     // the rest of a frame the socket did not take yet
+    bool greeted = false;
+    bool needsFull = true;  // sent nothing yet, or dropped frames since
+    ScreenWords sent{};
+    ScreenCursor sentCursor{};
+  };
+
+  void AcceptMonitors();
+  void ReadFrom(Monitor& m);
+  void TakeFrame(Monitor& m, const MonitorFrame& frame);
+  // Queues a frame; false when the monitor is behind and the frame is dropped.
+  bool SendTo(Monitor& m, const std::string& frame);
+  void Flush(Monitor& m);
+  void Drop(Monitor& m, const std::string& reason);  // says why, then forgets it
+  void Forget(Monitor& m);
+  void Service();
+
+  std::unique_ptr<LocalTerminal> inner_;
+  int listenFd_;
+  std::string socketPath_;
+  ino_t socketInode_ = 0;
+  std::function<NodeStatus()> status_;
+  std::vector<std::unique_ptr<Monitor>> monitors_;
+  std::deque<std::string> keys_;
+  bool shut_ = false;
+};
+
+}  // namespace hw
