@@ -60,6 +60,7 @@ ticks() { sed 's/^.*) //' "/proc/$door/stat" | awk '{ print $12 + $13 }'; }
 switches() { awk -v key="$1" '$1 == key":" { print $2 }' "/proc/$door/status"; }
 
 hz=$(getconf CLK_TCK)
+grep -E "VmHWM|VmRSS" /proc/$door/status
 t0=$(ticks); v0=$(switches voluntary_ctxt_switches); n0=$(switches nonvoluntary_ctxt_switches)
 sleep "$seconds"
 t1=$(ticks); v1=$(switches voluntary_ctxt_switches); n1=$(switches nonvoluntary_ctxt_switches)

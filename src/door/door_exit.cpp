@@ -72,6 +72,7 @@ void CloseDoor(Door& door, const std::string& exitMode) {
       if (Upper(exitMode) == "Y") SayGoodbye(door);
       WriteBackDropFile(door);
     }
+    ResetCallerColours(door);
     if (!door.session.localMode) door.serial.Close();
   });
   throw DoorExit{0};

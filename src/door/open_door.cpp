@@ -203,6 +203,7 @@ void OpenDoor(Door& door, const std::string& commandTail) {
 
 void OpenCallerLine(Door& door) {
   DoorSession& s = door.session;
+  door.caller.Forget();  // a new line: nothing is known of the terminal yet
   if (s.useFossil) {
     s.fossilStatus = 0;
     door.serial.Open(s.comPort, s.fossilStatus, 0, 0, 0, kFlowBoth, true);

@@ -10,6 +10,7 @@
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
 #include "platform/numbers.hpp"
+#include "screen/text_output.hpp"
 
 namespace hw {
 namespace {
@@ -137,6 +138,7 @@ int RunDoor(int argc, char** argv, const DoorMain& main) {
     Door door(clock, std::move(terminal));
     door.stepBoundary = CheckCarrierStep;
     code = RunCall(door, tail, main);
+    ResetCallerColours(door);
     door.serial.Close();
     door.local.Terminal().Shutdown();
   }

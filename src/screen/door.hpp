@@ -12,6 +12,7 @@
 #include "platform/clock.hpp"
 #include "platform/dos_version.hpp"
 #include "platform/local_display.hpp"
+#include "screen/caller_output.hpp"
 #include "serial/serial.hpp"
 
 namespace hw {
@@ -41,6 +42,11 @@ struct Door {
   // and function keys, late answers to requests), which the input routine drops:
   // 0 outside one, 1 inside one (after ESC "[" or ESC "O").
   int callerSequenceState = 0;
+  // What the caller's terminal already shows, so that DisplayText sends only
+  // the sequences that change something; trimming off sends every text in full
+  // (the figures of the benchmarks and the tests compare the two).
+  CallerTerminalState caller;
+  bool trimCallerOutput = true;
 };
 
 }  // namespace hw

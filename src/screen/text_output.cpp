@@ -4,6 +4,7 @@
 
 #include "platform/cell_screen.hpp"
 #include "platform/numbers.hpp"
+#include "screen/caller_output.hpp"
 #include "screen/colour_codes.hpp"
 #include "screen/status_line.hpp"
 
@@ -56,6 +57,12 @@ void EndLocalLine(Door& door) {
   cells.Teletype('\n');
 }
 
+// What an ANSI caller is sent for a text: only the position and colour
+// sequences that change something (output is the full form, kept for the
+// sysop's screen and for callers where trimming is off).
+std::string CallerCopy(Door& door, const std::string& output, const std::string& coloured,
+                       const std::string& plain, bool colourCodes);
+
 }  // namespace
 
 void AnsiColour(const Door& door, int16_t fg, int16_t bg, std::string& fgSeq, std::string& bgSeq) {
@@ -91,7 +98,16 @@ std::string BlinkingPair(const Door& door, int16_t fg, int16_t bg, bool blink) {
 
 void SendToCaller(Door& door, std::string_view bytes) {
   if (door.session.localMode || !door.serial.IsOpen() || bytes.empty()) return;
-  door.serial.Send(bytes);
+  if (!door.session.ansiGraphics || !door.trimCallerOutput) {
+    door.serial.Send(bytes);
+    return;
+  }
+  door.serial.Send(CallerRawBytes(door.caller, bytes, bytes == kCrLf));
+}
+
+void ResetCallerColours(Door& door) {
+  if (door.session.localMode || !door.serial.IsOpen() || !door.caller.resetOwed) return;
+  door.serial.Send(CallerRawBytes(door.caller, "", true));
 }
 
 void RunStepBoundary(Door& door) {
@@ -142,8 +158,11 @@ void WriteText(Door& door, std::string& text, const TextOptions& opt) {
     cells.SetCursor(s.cursorRow, s.cursorColumn);
     door.local.WriteConsole(output);
   }
-  if (opt.bell != 0) output += '\a';  // the caller's copy only
-  SendToCaller(door, output);
+  if (!door.session.localMode && door.serial.IsOpen()) {
+    std::string toCaller = CallerCopy(door, output, coloured, plain, opt.colourCodes != 0);
+    if (opt.bell != 0) toCaller += '\a';  // the caller's copy only
+    door.serial.Send(toCaller);
+  }
 
   s.cursorColumn =
       static_cast<int16_t>(std::min<size_t>(kLastColumn, s.cursorColumn + plain.size()));
@@ -152,6 +171,32 @@ void WriteText(Door& door, std::string& text, const TextOptions& opt) {
   s.suppressColourCodes = false;
   door.local.Present();
 }
+
+namespace {
+
+std::string CallerCopy(Door& door, const std::string& output, const std::string& coloured,
+                       const std::string& plain, bool colourCodes) {
+  const DoorSession& s = door.session;
+  if (!s.ansiGraphics || !door.trimCallerOutput) return output;
+  if (!s.ansiEnabled) {
+    return CallerTextBytes(door.caller, {.row = s.cursorRow, .col = s.cursorColumn, .colour = "", .text = plain});
+  }
+  if (colourCodes) {
+    return CallerTextBytes(door.caller, {.row = s.cursorRow,
+                                         .col = s.cursorColumn,
+                                         .colour = "",
+                                         .text = coloured,
+                                         .textSetsColour = true});
+  }
+  // coloured is the colour pair followed by the text.
+  const std::string_view pair(coloured.data(), coloured.size() - plain.size());
+  return CallerTextBytes(door.caller, {.row = s.cursorRow,
+                                       .col = s.cursorColumn,
+                                       .colour = pair,
+                                       .text = std::string_view(coloured).substr(pair.size())});
+}
+
+}  // namespace
 
 void DisplayText(Door& door, std::string& text, const TextOptions& opt) {
   WriteText(door, text, opt);

@@ -40,6 +40,9 @@ void NewLines(Door& door, int16_t count);
 
 // Bytes to the caller: nothing in local mode or while no line is open.
 void SendToCaller(Door& door, std::string_view bytes);
+// Sends the colour reset the caller is still owed, so the terminal goes back to
+// the BBS with its default colours.
+void ResetCallerColours(Door& door);
 // Runs door.stepBoundary when set, never from inside itself (the carrier-loss
 // handler prints through these operations).
 void RunStepBoundary(Door& door);

@@ -124,7 +124,7 @@ TEST_F(FileDisplayTest, MissingFileIsReported) {
       }
     }),
               -1);
-    EXPECT_NE(H().CallerReceived().find("File not found!\x1b[0m\a"), std::string::npos);
+    EXPECT_NE(H().CallerReceived().find("File not found!\a"), std::string::npos);
     EXPECT_GE(H().Clock().ElapsedMs() - started, 1900);
   }
 }

@@ -123,7 +123,7 @@ TEST_F(TopTenTest, DamagedDataFileIsRemovedAndTheCallerTold) {
   H().CallerTypesAt(1000, "\r");
   ASSERT_EQ(H().Run([&] { hw::AskTopTen(D(), "N"); }), -1);
   EXPECT_FALSE(hw::FileExists("ZQKWZ1.BUL"));
-  EXPECT_NE(H().CallerReceived().find("Sorry, couldn't find the Top Ten List!\x1b[0m\a"),
+  EXPECT_NE(H().CallerReceived().find("Sorry, couldn't find the Top Ten List!\a"),
             std::string::npos);
 }
 

@@ -187,6 +187,64 @@ TEST(GameCharset, MenuFramesReachEitherTerminalInItsOwnCharacterSet) {
   }
 }
 
+// Every cell of the caller's screen (character, colours, bold, blink) as text.
+std::string ScreenCells(hwtest::VtermScreen& v) {
+  std::string all;
+  for (int r = 1; r <= 24; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      const hwtest::VCell cell = v.CellAt(r, c);
+      all += cell.text + char('A' + cell.fg) + char('A' + cell.bg) + (cell.bold ? 'b' : '-') +
+             (cell.blink ? 'k' : '-') + (cell.reverse ? 'r' : '-');
+    }
+    all += '\n';
+  }
+  return all + std::to_string(v.CursorRow()) + "," + std::to_string(v.CursorCol());
+}
+
+// A whole call with trimmed caller output shows the caller the same screens,
+// cell for cell and cursor included, as one sent in full, in fewer bytes.
+TEST(GameTrimmedOutput, SameScreensAsTheFullFormInFewerBytes) {
+  struct Run {
+    std::map<int64_t, std::string> screens;
+    std::string sent;
+  };
+  auto play = [](bool trim) {
+    Run run;
+    hwtest::DoorHarness call;
+    const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
+    Install(call.Dir());
+    call.Dir().Write("0009.DAT", "\x1b[1;33;44m MENU \x1b[0m\r\n\xc9\xcd\xbb");
+    call.Door().trimCallerOutput = trim;
+    int64_t at = 10000;
+    for (const char* in : {"Y\r", "\r", "h\r", "\r", "1\r", "x", "\b", "a\r", "b\r", "V\r",
+                           "\r", "\r", "Q\r", "E\r", "N"}) {
+      call.CallerTypesAt(at, in);
+      for (int64_t look = at - 1000; look < at + 9000; look += 3000) {
+        call.Clock().At(look, [&run, &call, look] { run.screens[look] = ScreenCells(call.Screen()); });
+      }
+      at += 10000;
+    }
+    EXPECT_NE(call.Run([&] { zq::GameMain(call.Door(), cfg); }), -1);
+    run.sent = call.CallerReceived();
+    return run;
+  };
+  const Run full = play(false);
+  const Run trimmed = play(true);
+  ASSERT_EQ(full.screens.size(), trimmed.screens.size());
+  for (const auto& [at, screen] : full.screens) EXPECT_EQ(trimmed.screens.at(at), screen) << at;
+  EXPECT_LT(trimmed.sent.size(), full.sent.size());
+  // The terminal goes back to the BBS with its default colours.
+  std::string lastColours;
+  for (size_t at = trimmed.sent.find("\x1b["); at != std::string::npos;
+       at = trimmed.sent.find("\x1b[", at + 1)) {
+    const size_t end = trimmed.sent.find_first_of("HfmJK", at);
+    if (end != std::string::npos && trimmed.sent[end] == 'm') {
+      lastColours = trimmed.sent.substr(at, end + 1 - at);
+    }
+  }
+  EXPECT_EQ(lastColours, "\x1b[0m");
+}
+
 TEST_F(GameCall, WrongAnswerKeepsTheScoreAndMovesOn) {
   Script({"Y\r", "\r", "1\r", "a\r", "r\r", "E\r", "N"});
   std::string verdict, afterWrong, afterRedraw;

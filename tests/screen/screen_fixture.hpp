@@ -29,6 +29,9 @@ class ScreenTest : public ::testing::Test {
     s.screenDisplay = true;
     s.nodeNumber = 1;
     s.baudText = "2400";
+    // These tests check the full form of each operation's bytes; what trimming
+    // leaves out is checked against a terminal emulator elsewhere.
+    door.trimCallerOutput = false;
   }
   ~ScreenTest() override { door.serial.Close(); }
 

@@ -1,0 +1,255 @@
+// Whole-process figures of the real door on a pty, the caller played by this
+// program (it answers the ANSI test as a terminal would):
+//   exec to first byte     fork + exec until the first byte reaches the caller
+//   echo latency           a key typed at a prompt until its echo arrives (median, p99)
+//   exit after hang-up     the caller's side closed until the door has exited
+//   N idle doors at once   their CPU time and wake-ups over a stretch, then all
+//                          hung up together: the time until the last has exited
+//   peak RSS at the prompt VmHWM of one door waiting at the first prompt
+// Prints figures; asserts nothing.
+//
+//   door_process PATH/TO/zqtrivia [doors=100] [idle seconds=10]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kEchoSamples = 200;
+constexpr int kPromptPatienceMs = 15000;
+
+double MsSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void WriteCrLf(const fs::path& file, const std::vector<std::string>& lines) {
+  std::ofstream out(file, std::ios::binary);
+  for (const auto& l : lines) out << l << "\r\n";
+}
+
+// A DOOR.SYS installation with 45 minutes left, in its own folder.
+fs::path MakeInstallation(const fs::path& root) {
+  fs::create_directories(root);
+  WriteCrLf(root / "DOOR.SYS",
+            {"COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", "JOHN DOE", "SPRINGFIELD",
+             "555-0100", "555-0101", "SECRET", "100", "12", "03/20/26", "2700", "45", "GR", "23",
+             "N", "1,2,3", "2", "12/31/99", "7", "Z", "4", "9", "120", "2048", "01/02/70",
+             "C:\\BBS\\MAIN\\", "C:\\BBS\\GEN\\", "SAM SYSOP", "JD", "02:00", "Y", "Y", "Y", "7",
+             "0", "03/19/26", "14:00", "20:15", "99", "1", "500", "900", "A regular", "3", "2"});
+  WriteCrLf(root / "DOOR.CFG", {"DOOR.SYS", "THE BENCH BBS", "SAM", "SYSOP"});
+  WriteCrLf(root / "SYSOP.CFG", {"ANSI.BLT", "PLAIN.BLT", "x", "x", "x", "x"});
+  for (const char* s : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
+    std::ofstream(root / s) << "[" << s << "]";
+  }
+  std::ofstream(root / "HELP.DAT") << "HELP\r\n";
+  std::ofstream(root / "ZQ.DAT");
+  return root;
+}
+
+// One door on a pty of its own, started in a new session with the slave as COM1.
+struct RunningDoor {
+  pid_t pid = -1;
+  int master = -1;
+  std::string seen;
+  Clock::time_point started;
+  double firstByteMs = -1;
+
+  void Start(const std::string& program, const fs::path& folder) {
+    int slave = -1;
+    termios raw{};
+    cfmakeraw(&raw);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, &raw, &size) != 0) throw std::runtime_error("openpty");
+    fcntl(master, F_SETFD, FD_CLOEXEC);  // the door must not hold its own caller's side
+    const std::string line = ttyname(slave);
+    started = Clock::now();
+    pid = fork();
+    if (pid == 0) {
+      setsid();
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      setenv("HATCHWORK_COM1", line.c_str(), 1);
+      execl(program.c_str(), program.c_str(), "DOOR.CFG", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+
+  // Reads what is there; answers cursor-position requests as a terminal would.
+  bool Pump(int waitMs) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return false;
+    char buf[8192];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    if (firstByteMs < 0) firstByteMs = MsSince(started);
+    const std::string got(buf, static_cast<size_t>(n));
+    for (size_t at = got.find("\x1b[6n"); at != std::string::npos; at = got.find("\x1b[6n", at + 1)) {
+      Type("\x1b[1;1R");
+    }
+    seen += got;
+    return true;
+  }
+
+  bool WaitFor(const std::string& text, int patienceMs = kPromptPatienceMs) {
+    const auto t = Clock::now();
+    while (seen.find(text) == std::string::npos) {
+      if (MsSince(t) > patienceMs) return false;
+      Pump(50);
+    }
+    return true;
+  }
+
+  void Type(const std::string& bytes) const {
+    [[maybe_unused]] const ssize_t n = write(master, bytes.data(), bytes.size());
+  }
+
+  // The caller hangs up; returns when the door has exited, in ms.
+  double HangUpAndWait() {
+    const auto t = Clock::now();
+    close(master);
+    master = -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return MsSince(t);
+  }
+};
+
+std::string ProcField(pid_t pid, const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ":", 0) == 0) {
+      std::istringstream fields(line.substr(key.size() + 1));
+      std::string value;
+      fields >> value;
+      return value;
+    }
+  }
+  return "";
+}
+
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(all.substr(all.rfind(')') + 2));
+  std::string f;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::stol(f);
+    if (i == 15) stime = std::stol(f);
+  }
+  return utime + stime;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+const char* kPrompt = "Your choice please";
+
+void OneDoor(const std::string& program, const fs::path& work) {
+  RunningDoor door;
+  door.Start(program, MakeInstallation(work / "one"));
+  if (!door.WaitFor(kPrompt)) throw std::runtime_error("the door never reached its prompt");
+  std::printf("exec to first byte       %.2f ms\n", door.firstByteMs);
+  std::printf("peak RSS at the prompt   %s kB (VmHWM)\n",
+              ProcField(door.pid, "status", "VmHWM").c_str());
+  std::vector<double> echo;
+  for (int i = 0; i < kEchoSamples; ++i) {
+    const size_t before = door.seen.size();
+    const auto t = Clock::now();
+    door.Type(i % 2 == 0 ? "x" : "\b");
+    while (door.seen.size() == before) door.Pump(1000);
+    echo.push_back(MsSince(t) * 1000.0);
+    // Whatever else belongs to this echo has arrived too before the next key.
+    while (door.Pump(2)) {
+    }
+  }
+  std::printf("echo latency             median %.0f us, p99 %.0f us (%d keys)\n",
+              Percentile(echo, 0.5), Percentile(echo, 0.99), kEchoSamples);
+  std::printf("exit after hang-up       %.2f ms\n", door.HangUpAndWait());
+}
+
+void ManyDoors(const std::string& program, const fs::path& work, int count, int idleSeconds) {
+  std::vector<RunningDoor> doors(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    doors[static_cast<size_t>(i)].Start(program, MakeInstallation(work / ("node" + std::to_string(i))));
+  }
+  for (auto& d : doors) {
+    if (!d.WaitFor(kPrompt, 60000)) throw std::runtime_error("a door never reached its prompt");
+  }
+  long ticks0 = 0, wakes0 = 0;
+  for (const auto& d : doors) {
+    ticks0 += CpuTicks(d.pid);
+    wakes0 += std::stol(ProcField(d.pid, "status", "voluntary_ctxt_switches"));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+  long ticks1 = 0, wakes1 = 0;
+  for (const auto& d : doors) {
+    ticks1 += CpuTicks(d.pid);
+    wakes1 += std::stol(ProcField(d.pid, "status", "voluntary_ctxt_switches"));
+  }
+  const double cpu = static_cast<double>(ticks1 - ticks0) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::printf("%d idle doors, %d s       cpu %.3f s in all, %.2f wake-ups per door per second\n",
+              count, idleSeconds, cpu,
+              static_cast<double>(wakes1 - wakes0) / count / idleSeconds);
+  const auto t = Clock::now();
+  for (auto& d : doors) {
+    close(d.master);
+    d.master = -1;
+  }
+  for (auto& d : doors) waitpid(d.pid, nullptr, 0);
+  std::printf("%d doors hung up at once  all gone after %.2f ms\n", count, MsSince(t));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: door_process PATH/TO/zqtrivia [doors] [idle seconds]\n");
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const std::string program = fs::absolute(argv[1]).string();
+  const int doors = argc > 2 ? std::atoi(argv[2]) : 100;
+  const int idle = argc > 3 ? std::atoi(argv[3]) : 10;
+  char pattern[] = "/tmp/door_process.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const fs::path work = pattern;
+  try {
+    OneDoor(program, work);
+    ManyDoors(program, work, doors, idle);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "door_process: %s\n", e.what());
+    fs::remove_all(work);
+    return 1;
+  }
+  fs::remove_all(work);
+  return 0;
+}
