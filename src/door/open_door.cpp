@@ -7,6 +7,7 @@
 
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
+#include "door/held_output.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/cell_screen.hpp"
 #include "platform/files.hpp"
@@ -212,6 +213,7 @@ void OpenCallerLine(Door& door) {
   }
   door.carrierArmed = true;
   door.stepBoundary = CheckCarrierStep;
+  WatchHeldOutput(door);
 }
 
 void DetectAnsi(Door& door) {

@@ -12,6 +12,7 @@
 #include "platform/clock.hpp"
 #include "platform/dos_version.hpp"
 #include "platform/local_display.hpp"
+#include "screen/wait_state.hpp"
 #include "serial/serial.hpp"
 
 namespace hw {
@@ -41,6 +42,8 @@ struct Door {
   // and function keys, late answers to requests), which the input routine drops:
   // 0 outside one, 1 inside one (after ESC "[" or ESC "O").
   int callerSequenceState = 0;
+  // The door's waits: extra descriptors, keys kept back, timings (door_wait.hpp).
+  WaitState waits;
 };
 
 }  // namespace hw
