@@ -81,9 +81,9 @@ bool WaitWhileOutputHeld(Door& door, int outFd) {
     return true;
   }
   const Flag inside(door.waits.inHeldOutputWait);
-  const WaitSeen seen = DoorWait(door, {.writableFd = outFd,
-                                        .sysopKeys = true,
-                                        .timeoutMs = MsUntilTimeCheckDue(door, false)});
+  const WaitSeen seen = DoorWait(
+      door,
+      {.writableFd = outFd, .sysopKeys = true, .timeoutMs = MsUntilTimeCheckDue(door, false)});
   if (seen.lineHungUp) {
     door.serial.CarrierLost();  // Send sees the line gone and stops
     return true;

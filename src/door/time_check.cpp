@@ -147,7 +147,8 @@ int MsUntilTimeCheckDue(Door& door, bool lineCheck) {
   int32_t due = EffectiveKeyboardTimeout(s) + 1 - silence;
   due = std::min(due, kStatusRefreshSeconds - second % kStatusRefreshSeconds);
   if (lineCheck && !LocalSession(s)) {
-    if (const int32_t refresh = SecondsToRefresh(silence); refresh > 0) due = std::min(due, refresh);
+    if (const int32_t refresh = SecondsToRefresh(silence); refresh > 0)
+      due = std::min(due, refresh);
   }
   return MsUntilSecondsPass(now, due);
 }

@@ -40,7 +40,8 @@ WaitSeen DoorWait(Door& door, const WaitFor& what) {
   }
   // A copy: a callback may add or remove descriptors.
   const std::vector<WaitDescriptor> extra = door.waits.extra;
-  for (const WaitDescriptor& d : extra) fds.push_back({.fd = d.fd, .events = d.events, .revents = 0});
+  for (const WaitDescriptor& d : extra)
+    fds.push_back({.fd = d.fd, .events = d.events, .revents = 0});
 
   if (door.clock.Wait(fds, what.timeoutMs) <= 0) return seen;
 

@@ -24,7 +24,7 @@ struct WaitSeen {
   bool callerInput = false;
   bool lineHungUp = false;  // the line (or the writable descriptor) hung up or failed
   bool writable = false;
-  bool sysopKey = false;    // a key is there, or the keyboard just went away
+  bool sysopKey = false;  // a key is there, or the keyboard just went away
 };
 
 // Presents the local screen, then waits. Extra descriptors that became ready

@@ -74,5 +74,15 @@ TEST_F(HeldOutputTest, CtrlQLetsTheOutputGoOnWithTheSysopsTyping) {
   EXPECT_EQ(H().LocalText(21, 4, 22), "YOUR ANSWER =====> abc");
 }
 
+TEST_F(HeldOutputTest, AHangUpWhileTheOutputIsHeldEndsTheCall) {
+  StartCall();
+  H().CallerTypesAt(1000, kXoff);
+  H().CallerTypesAt(2000, "a");
+  H().HangUpAt(60500);
+  ASSERT_EQ(Input(AnswerPrompt(0)), 0);
+  EXPECT_LT(H().Clock().ElapsedMs(), 61500);
+  EXPECT_NE(H().LocalRow(10).find("Carrier lost ..."), std::string::npos);
+}
+
 }  // namespace
 }  // namespace hwtest

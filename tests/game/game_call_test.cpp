@@ -261,7 +261,8 @@ TEST_F(GameCall, ArrowSplitRightAfterEscIsDroppedWhole) {
 }
 
 TEST_F(GameCall, TheEnterBehindYAtTheTopTenOfferIsPartOfTheAnswer) {
-  for (const std::string& enter : {std::string("\r"), std::string("\r\n"), std::string("\r\0", 2)}) {
+  for (const std::string& enter :
+       {std::string("\r"), std::string("\r\n"), std::string("\r\0", 2)}) {
     SCOPED_TRACE(testing::PrintToString(enter));
     hwtest::DoorHarness call;
     const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
