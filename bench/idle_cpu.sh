@@ -2,10 +2,12 @@
 # What an idle caller costs the host: a real call waits at the first prompt
 # while nobody types, and over a stretch of seconds the door's processor time
 # (utime + stime from /proc/<pid>/stat) and its wake-ups (voluntary context
-# switches from /proc/<pid>/status) are taken and printed. A figure, not a test:
-# it asserts nothing.
+# switches from /proc/<pid>/status) are taken and printed, with the wake-ups per
+# 10 seconds (the door sleeps until something is due: the status line's slot,
+# the line check of a silent line, the timeouts). A figure, not a test: it
+# asserts nothing.
 #
-#   bench/idle_cpu.sh [path/to/zqtrivia] [seconds]    (defaults: build/zqtrivia, 20)
+#   bench/idle_cpu.sh [path/to/zqtrivia] [seconds]    (defaults: build/zqtrivia, 60)
 #
 # The caller's terminal is a tmux pane (its tty is the door's COM1, and tmux
 # answers the door's ANSI test); the door itself runs headless in a session of
@@ -13,7 +15,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(realpath "${1:-$root/build/zqtrivia}")
-seconds=${2:-20}
+seconds=${2:-60}
 [ -x "$bin" ] || { echo "no program at $bin (build the zqtrivia target)" >&2; exit 1; }
 command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
 
@@ -69,6 +71,6 @@ awk -v s="$seconds" -v t=$((t1 - t0)) -v hz="$hz" -v v=$((v1 - v0)) -v n=$((n1 -
   cpu = t / hz
   printf "idle caller at a prompt for %d s:\n", s
   printf "  cpu time (utime+stime)  %.3f s  (%.2f %% of one core)\n", cpu, 100 * cpu / s
-  printf "  voluntary wake-ups      %d  (%.2f per second)\n", v, v / s
+  printf "  voluntary wake-ups      %d  (%.2f per second, %.1f per 10 s)\n", v, v / s, 10 * v / s
   printf "  involuntary switches    %d\n", n
 }'

@@ -65,6 +65,7 @@ void CloseDoor(Door& door, const std::string& exitMode) {
   // Nothing after this point may start a second exit: a carrier that drops
   // while the goodbye lines go out just lets this exit run on.
   door.carrierArmed = false;
+  door.waits.callEnding = true;
   WithErrorTrap(door, [&] {
     if (Upper(door.session.commandTail).find("LOCAL") != std::string::npos) {
       LocalPrint(door, "\r\nReturning you to DOS", MakeAttr(15, 0));

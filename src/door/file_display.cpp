@@ -15,6 +15,7 @@
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
+#include "screen/door_wait.hpp"
 #include "screen/local_video.hpp"
 #include "screen/status_line.hpp"
 #include "screen/text_output.hpp"
@@ -49,7 +50,7 @@ bool CheckFile(Door& door, std::string& name) {
 // The caller's stop key (checked only with a caller on the line), or any sysop key.
 bool StopKeyPressed(Door& door) {
   if (!door.session.localMode && IsStopByte(ReadCallerByte(door))) return true;
-  return door.local.Terminal().ReadKey().has_value();
+  return NextSysopKey(door).has_value();
 }
 
 // Waits for a stop key. The time limits and the carrier are still watched, so a
@@ -127,7 +128,7 @@ void ShowFile(Door& door, std::string& name, int16_t afterMode, int16_t abortabl
   size_t p = 0;
   while (p < contents.size()) {
     if (abortable == 1 && !s.localMode && IsStopByte(ReadCallerByte(door))) break;
-    const bool keyPressed = door.local.Terminal().ReadKey().has_value();
+    const bool keyPressed = NextSysopKey(door).has_value();
     if (keyPressed && abortable == 1) break;
     const size_t length = std::min(kBlockBytes, contents.size() - p);
     const std::string_view block(contents.data() + p, length);

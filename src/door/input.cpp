@@ -1,7 +1,5 @@
 #include "door/input.hpp"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -14,8 +12,8 @@
 #include "door/time_check.hpp"
 #include "platform/clock.hpp"
 #include "platform/keys.hpp"
+#include "screen/door_wait.hpp"
 #include "screen/local_video.hpp"
-#include "screen/status_line.hpp"
 #include "screen/text_output.hpp"
 
 namespace hw {
@@ -23,9 +21,13 @@ namespace {
 
 constexpr int kLastColumn = 80;
 constexpr size_t kMaxWrappedLines = 20;
-constexpr int32_t kStatusRefreshSeconds = 30;
 constexpr uint8_t kEscByte = 27, kBsByte = 8, kCrByte = 13, kDelByte = 127;
 constexpr uint8_t kFossilIdleByte = '*';
+// After a lone ESC, how long the rest of a sequence may take to arrive (an
+// arrow key at 2400 bps, a slow telnet link), and after a hot-key answer how
+// long its ENTER still belongs to it.
+constexpr int kEscWaitMs = 100, kLongestEscWaitMs = 1000;
+constexpr int kEnterAfterKeyMs = 500, kLongestEnterAfterKeyMs = 10000;
 
 enum SequenceState : int { kOutsideSequence = 0, kInsideSequence = 1 };
 
@@ -159,6 +161,11 @@ bool TakeCharacter(Door& door, InputLines& lines, const InputOptions& opt, const
 
 // What the keys of one pass mean. Returns true when the routine returns.
 bool DecidePass(Door& door, InputLines& lines, const InputOptions& opt, const PassKeys& keys) {
+  // Silence is counted across prompts, so ENTER and backspace are the
+  // caller's keys too (a caller who only ever presses ENTER is not silent).
+  if (IsBackspace(keys.caller) || keys.caller == kCrByte) {
+    door.session.lastKeySeconds = SecondsSinceMidnight(door);
+  }
   if (IsBackspace(keys.caller) || IsBackspace(keys.sysop)) {
     StepBack(door, lines);
     return false;
@@ -171,7 +178,61 @@ bool DecidePass(Door& door, InputLines& lines, const InputOptions& opt, const Pa
   return false;
 }
 
-bool Refused(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+int EscWaitMs(Door& door) {
+  int& ms = door.waits.escWaitMs;
+  if (ms < 0) ms = MsSetting("HATCHWORK_ESC_WAIT_MS", kEscWaitMs, kLongestEscWaitMs);
+  return ms;
+}
+
+int EnterAfterKeyMs(Door& door) {
+  int& ms = door.waits.enterAfterKeyMs;
+  if (ms < 0) {
+    ms = MsSetting("HATCHWORK_ENTER_AFTER_KEY_MS", kEnterAfterKeyMs, kLongestEnterAfterKeyMs);
+  }
+  return ms;
+}
+
+// After a lone ESC: true when more bytes came within the ESC wait.
+bool RestOfSequenceCame(Door& door) {
+  const int64_t start = MsOfDay(door.clock.Now());
+  for (;;) {
+    if (door.serial.CharWaiting()) return true;
+    const int64_t waited = MsBetween(start, MsOfDay(door.clock.Now()));
+    if (waited >= EscWaitMs(door)) return false;
+    const WaitSeen seen = DoorWait(
+        door, {.callerInput = true, .timeoutMs = static_cast<int>(EscWaitMs(door) - waited)});
+    if (seen.lineHungUp) return door.serial.CharWaiting() != 0;
+  }
+}
+
+// A hot-key answer took its key: an ENTER right behind it is part of it.
+void ExpectEnterAfterHotKey(Door& door) {
+  WaitState& w = door.waits;
+  w.enterMayFollow = true;
+  w.enterAlreadyWaiting = false;
+  w.hotKeyMsOfDay = MsOfDay(door.clock.Now());
+}
+
+// True when byte is the ENTER of the hot key before it (and so dropped).
+bool EnterOfHotKey(Door& door, int16_t byte) {
+  WaitState& w = door.waits;
+  if (!w.enterMayFollow) return false;
+  w.enterMayFollow = false;
+  if (byte != kCrByte) return false;
+  return w.enterAlreadyWaiting ||
+         MsBetween(w.hotKeyMsOfDay, MsOfDay(door.clock.Now())) <= EnterAfterKeyMs(door);
+}
+
+// How long the input routine may sleep: until the door's own next check or
+// the answer's time limit.
+int MsUntilNextPass(Door& door, const InputOptions& opt, int32_t start, int64_t limit) {
+  int ms = MsUntilTimeCheckDue(door, true);
+  if (opt.timeoutSeconds != 0) {
+    const int64_t elapsed = SecondsBetween(start, SecondsSinceMidnight(door));
+    ms = std::min(ms, MsUntilSecondsPass(door.clock.Now(), limit + 1 - elapsed));
+  }
+  return ms;
+}
 
 }  // namespace
 
@@ -190,8 +251,9 @@ int16_t ReadCallerByte(Door& door) {
       if (byte >= 0x40 && byte <= 0x7E) continue;  // the final byte ends it
       // Anything else breaks the sequence off and counts as itself.
     }
+    if (EnterOfHotKey(door, byte)) continue;
     if (byte != kEscByte) return byte;
-    if (!door.serial.CharWaiting()) return byte;  // a lone ESC
+    if (!RestOfSequenceCame(door)) return byte;  // a lone ESC
     const int16_t next = door.serial.ReadChar();
     if (next == '[' || next == 'O') {
       state = kInsideSequence;
@@ -203,26 +265,16 @@ int16_t ReadCallerByte(Door& door) {
   }
 }
 
-WaitOutcome WaitForActivity(Door& door, bool watchKeys) {
-  door.local.Present();
-  pollfd fds[2 + LocalTerminal::kMaxExtraPollFds];
-  int count = 0, lineIndex = -1, keyIndex = -1;
-  if (!door.session.localMode && door.serial.IsOpen() && door.serial.PollFd() >= 0) {
-    lineIndex = count;
-    fds[count++] = {.fd = door.serial.PollFd(), .events = POLLIN, .revents = 0};
-  }
-  const int keyFd = door.local.Terminal().KeyFd();
-  if (watchKeys && keyFd >= 0) {
-    keyIndex = count;
-    fds[count++] = {.fd = keyFd, .events = POLLIN, .revents = 0};
-  }
-  // Monitor sockets: ReadKey, on the next pass, serves whatever woke them.
-  count += static_cast<int>(door.local.Terminal().ExtraPollFds(
-      std::span<pollfd>(fds + count, LocalTerminal::kMaxExtraPollFds)));
-  door.clock.Wait(std::span<pollfd>(fds, count), MsToNextSecond(door.clock.Now()));
+WaitOutcome WaitForActivity(Door& door, int timeoutMs) {
   WaitOutcome outcome;
-  outcome.lineHungUp = lineIndex >= 0 && Refused(fds[lineIndex].revents);
-  outcome.keysGone = keyIndex >= 0 && Refused(fds[keyIndex].revents);
+  // Keys kept back while output was held are taken before anything waits.
+  if (door.waits.heldKeys.empty()) {
+    if (timeoutMs < 0) timeoutMs = MsUntilTimeCheckDue(door, true);
+    const WaitSeen seen =
+        DoorWait(door, {.callerInput = true, .sysopKeys = true, .timeoutMs = timeoutMs});
+    outcome.lineHungUp = seen.lineHungUp;
+    outcome.keysGone = door.waits.keyboardGone;
+  }
   RunStepBoundary(door);
   return outcome;
 }
@@ -230,8 +282,11 @@ WaitOutcome WaitForActivity(Door& door, bool watchKeys) {
 void GetInput(Door& door, const InputOptions& opt) {
   DoorSession& s = door.session;
   s.inputText.clear();
+  // The silence goes on from the last key, whichever prompt it was typed at.
   const int32_t start = SecondsSinceMidnight(door);
-  s.lastKeySeconds = start;
+  if (door.waits.enterMayFollow && door.serial.CharWaiting()) {
+    door.waits.enterAlreadyWaiting = true;
+  }
   InputLines lines;
   DisplayText(door, opt.prompt,
               {.fg = opt.promptFg,
@@ -242,18 +297,10 @@ void GetInput(Door& door, const InputOptions& opt) {
   lines.entryColumn = s.cursorColumn;
 
   const int64_t limit = std::llabs(static_cast<int64_t>(opt.timeoutSeconds));
-  bool statusSlotDone = false;
-  bool watchKeys = true;
   bool lineHungUp = false;
   for (;;) {
     CheckTime(door, s.lastKeySeconds);
-
-    if (SecondsSinceMidnight(door) % kStatusRefreshSeconds == 0) {
-      if (!statusSlotDone) ShowStatusLine(door);
-      statusSlotDone = true;
-    } else {
-      statusSlotDone = false;
-    }
+    RefreshStatusInSlot(door);
 
     if (!s.localMode && (door.serial.CarrierLost() != 0 || lineHungUp)) CarrierLost(door);
 
@@ -262,15 +309,22 @@ void GetInput(Door& door, const InputOptions& opt) {
       keys.caller = ReadCallerByte(door);
       if (s.useFossil && keys.caller == kFossilIdleByte) keys.caller = 0;
     }
-    const std::optional<std::string> key = door.local.Terminal().ReadKey();
+    const std::optional<std::string> key = NextSysopKey(door);
     if (key && key->size() == 1) keys.sysop = static_cast<uint8_t>((*key)[0]);
 
-    if (DecidePass(door, lines, opt, keys)) return;
+    if (DecidePass(door, lines, opt, keys)) {
+      // Returned at the caller's key itself (a hot key): the ENTER the caller
+      // may type behind it is part of this answer, not of the next prompt.
+      if (keys.caller >= 32 && keys.sysop < 32) ExpectEnterAfterHotKey(door);
+      return;
+    }
 
     if (key) {
       s.lastKeySeconds = SecondsSinceMidnight(door);
       const uint16_t code = KeyCode(*key);
       DispatchSysopKey(door, code);
+      // The sysop was at the keys all through a shell or a chat.
+      s.lastKeySeconds = SecondsSinceMidnight(door);
       if (code == kKeyEsc && s.chatActive) {
         s.inputText = s.esc;
         return;
@@ -284,9 +338,7 @@ void GetInput(Door& door, const InputOptions& opt) {
 
     const bool quiet = keys.caller == 0 && !key && (s.localMode || door.serial.CharWaiting() == 0);
     if (quiet) {
-      const WaitOutcome outcome = WaitForActivity(door, watchKeys);
-      lineHungUp = outcome.lineHungUp;
-      if (outcome.keysGone) watchKeys = false;
+      lineHungUp = WaitForActivity(door, MsUntilNextPass(door, opt, start, limit)).lineHungUp;
     }
   }
 }

@@ -27,8 +27,11 @@ struct InputOptions {
 void GetInput(Door& door, const InputOptions& opt);
 
 // The next byte the caller typed, 0 when none. Terminal escape sequences (ESC,
-// "[" or "O", parameters, final byte) are consumed and dropped here; a lone ESC
-// (nothing follows it yet) comes back as 27.
+// "[" or "O", parameters, final byte) are consumed and dropped here; after an
+// ESC with nothing behind it the rest may take HATCHWORK_ESC_WAIT_MS (100 ms)
+// to come, and an ESC still alone then comes back as 27. The ENTER of a hot-key
+// answer (HATCHWORK_ENTER_AFTER_KEY_MS, 500 ms, behind its key, or already
+// waiting when the next input began) is dropped here too.
 int16_t ReadCallerByte(Door& door);
 
 // What one idle wait saw on the descriptors it watched.
@@ -38,9 +41,10 @@ struct WaitOutcome {
 };
 
 // The idle wait of every polling loop: presents the local screen, then blocks
-// until the caller's line (when open and not local) or the sysop keyboard (when
-// watchKeys) has input, or the next whole second begins; then runs the step
-// boundary.
-WaitOutcome WaitForActivity(Door& door, bool watchKeys = true);
+// until the caller's line (when open and not local) or the sysop keyboard has
+// input, or timeoutMs pass (by default until the door's next own check is
+// due); then runs the step boundary. Returns at once while sysop keys kept
+// back from held output wait.
+WaitOutcome WaitForActivity(Door& door, int timeoutMs = -1);
 
 }  // namespace hw

@@ -9,6 +9,7 @@
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
 #include "door/monitor_start.hpp"
+#include "door/held_output.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/cell_screen.hpp"
 #include "platform/files.hpp"
@@ -220,6 +221,7 @@ void OpenCallerLine(Door& door) {
   }
   door.carrierArmed = true;
   door.stepBoundary = CheckCarrierStep;
+  WatchHeldOutput(door);
 }
 
 void DetectAnsi(Door& door) {

@@ -135,6 +135,10 @@ void DispatchSysopKey(Door& door, uint16_t keyCode) {
       ToggleSwitch(door, s.callerAlarm);
       break;
     case kKeyF8:
+      // Out at once: nothing the caller's terminal still holds back (XOFF) is
+      // waited for, the goodbye lines included.
+      door.serial.DiscardOutput();
+      door.caller.Forget();  // what was dropped never reached the terminal
       CloseDoor(door, "Y");
     case kKeyF9:
       ToggleLocalDisplay(door);

@@ -1,5 +1,6 @@
 #include "door/time_check.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "door/door_exit.hpp"
@@ -7,6 +8,7 @@
 #include "platform/clock.hpp"
 #include "platform/numbers.hpp"
 #include "screen/local_video.hpp"
+#include "screen/status_line.hpp"
 #include "screen/text_output.hpp"
 
 namespace hw {
@@ -17,6 +19,7 @@ constexpr int16_t kDefaultTimeoutSeconds = 300;
 constexpr int16_t kTimeoutMessageSeconds = 3;
 constexpr int16_t kLineReopenSeconds = 2;
 constexpr int16_t kLastMinutes = 2;  // fewer minutes left than this ends the call
+constexpr int32_t kStatusRefreshSeconds = 30;
 
 // Silence windows (seconds, both ends included) in which the line is refreshed.
 struct Window {
@@ -31,6 +34,29 @@ bool InRefreshWindow(int32_t silence) {
   return false;
 }
 
+// Seconds of silence until the next refresh falls due: at the first and the
+// last second of each window (the line is watched by the door's wait all the
+// time; the refresh needs no turn in between). 0: none is left.
+int32_t SecondsToRefresh(int32_t silence) {
+  for (const Window& w : kRefreshWindows) {
+    if (silence < w.from) return w.from - silence;
+    if (silence < w.to) return w.to - silence;
+  }
+  return 0;
+}
+
+int16_t EffectiveKeyboardTimeout(const DoorSession& s) {
+  return s.keyboardTimeoutSeconds < kShortestTimeoutSeconds ? kDefaultTimeoutSeconds
+                                                            : s.keyboardTimeoutSeconds;
+}
+
+int32_t Silence(Door& door, int32_t lastKeySeconds) {
+  const int32_t now = SecondsSinceMidnight(door);
+  return lastKeySeconds < 1 ? 0 : SecondsBetween(lastKeySeconds, now);
+}
+
+bool LocalSession(const DoorSession& s) { return s.localMode && s.baudText == "LOCAL"; }
+
 // "Keyboard timeout after 5.0 minutes . . .": whole minutes with the number's
 // leading blank, then the seconds left over as hundredths of a minute.
 std::string TimeoutMessage(int16_t seconds) {
@@ -39,6 +65,7 @@ std::string TimeoutMessage(int16_t seconds) {
 }
 
 [[noreturn]] void KeyboardTimeout(Door& door) {
+  door.waits.callEnding = true;
   NewLines(door, 2);
   DisplayText(door, TimeoutMessage(door.session.keyboardTimeoutSeconds),
               {.fg = 12, .bg = 0, .bell = 1, .newlineAfter = 1, .centre = 1});
@@ -47,6 +74,7 @@ std::string TimeoutMessage(int16_t seconds) {
 }
 
 [[noreturn]] void TimeExpired(Door& door) {
+  door.waits.callEnding = true;
   NewLines(door, 1);
   DisplayText(door, "Sorry, but your time has expired!",
               {.fg = 12, .bg = 0, .bell = 1, .newlineAfter = 1, .centre = 1});
@@ -78,19 +106,51 @@ void RefreshLine(Door& door) {
 
 }  // namespace
 
-void CheckTime(Door& door, int32_t& lastKeySeconds) {
+void CheckTimeLimits(Door& door, int32_t& lastKeySeconds) {
   DoorSession& s = door.session;
-  const int32_t now = SecondsSinceMidnight(door);
-  if (lastKeySeconds < 1) lastKeySeconds = now;
-  const int32_t silence = SecondsBetween(lastKeySeconds, now);
-  if (s.keyboardTimeoutSeconds < kShortestTimeoutSeconds) {
-    s.keyboardTimeoutSeconds = kDefaultTimeoutSeconds;
-  }
-  if (silence > s.keyboardTimeoutSeconds) KeyboardTimeout(door);
+  if (lastKeySeconds < 1) lastKeySeconds = SecondsSinceMidnight(door);
+  s.keyboardTimeoutSeconds = EffectiveKeyboardTimeout(s);
+  if (Silence(door, lastKeySeconds) > s.keyboardTimeoutSeconds) KeyboardTimeout(door);
   if (s.minutesRemaining < kLastMinutes) TimeExpired(door);
   door.local.Cells().SetCursor(s.cursorRow, s.cursorColumn);
-  const bool localSession = s.localMode && s.baudText == "LOCAL";
-  if (!localSession && InRefreshWindow(silence)) RefreshLine(door);
+}
+
+void CheckTime(Door& door, int32_t& lastKeySeconds) {
+  // Silence is taken once, before anything the checks themselves take time for.
+  if (lastKeySeconds < 1) lastKeySeconds = SecondsSinceMidnight(door);
+  const int32_t silence = Silence(door, lastKeySeconds);
+  CheckTimeLimits(door, lastKeySeconds);
+  if (!LocalSession(door.session) && InRefreshWindow(silence)) RefreshLine(door);
+}
+
+bool TimeLimitReached(Door& door) {
+  const DoorSession& s = door.session;
+  return Silence(door, s.lastKeySeconds) > EffectiveKeyboardTimeout(s) ||
+         s.minutesRemaining < kLastMinutes;
+}
+
+void RefreshStatusInSlot(Door& door) {
+  const int32_t now = SecondsSinceMidnight(door);
+  if (now % kStatusRefreshSeconds != 0) return;
+  if (door.waits.statusSlotSecond == now) return;
+  door.waits.statusSlotSecond = now;
+  ShowStatusLine(door);
+}
+
+int MsUntilTimeCheckDue(Door& door, bool lineCheck) {
+  const DoorSession& s = door.session;
+  if (s.minutesRemaining < kLastMinutes) return 0;
+  const LocalTime now = door.clock.Now();
+  const int32_t second = SecondsOfDay(now);
+  const int32_t silence = s.lastKeySeconds < 1 ? 0 : SecondsBetween(s.lastKeySeconds, second);
+  // The timeout fires once the silence is longer than the timeout.
+  int32_t due = EffectiveKeyboardTimeout(s) + 1 - silence;
+  due = std::min(due, kStatusRefreshSeconds - second % kStatusRefreshSeconds);
+  if (lineCheck && !LocalSession(s)) {
+    if (const int32_t refresh = SecondsToRefresh(silence); refresh > 0)
+      due = std::min(due, refresh);
+  }
+  return MsUntilSecondsPass(now, due);
 }
 
 }  // namespace hw

@@ -8,4 +8,19 @@ namespace hw {
 
 void CheckTime(Door& door, int32_t& lastKeySeconds);
 
+// CheckTime without the line refresh: the keyboard timeout and the time limit
+// only (for waits that must not close the line, such as held output).
+void CheckTimeLimits(Door& door, int32_t& lastKeySeconds);
+// True when CheckTimeLimits would end the call now.
+bool TimeLimitReached(Door& door);
+
+// The status line's 30-second refresh: once in each second of the day that is
+// a multiple of 30 in which the door looks.
+void RefreshStatusInSlot(Door& door);
+
+// Milliseconds from now until the next of the door's own checks falls due: the
+// status line's next slot, the keyboard timeout, a time limit already reached
+// (0), and with lineCheck the line refresh windows of a session with a line.
+int MsUntilTimeCheckDue(Door& door, bool lineCheck);
+
 }  // namespace hw

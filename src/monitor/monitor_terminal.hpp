@@ -40,6 +40,10 @@ class MonitorTerminal final : public LocalTerminal {
   void Shutdown() override;
   bool NeedsRedraw() const override;
   size_t ExtraPollFds(std::span<pollfd> out) const override;
+  bool ServeExtra() override {
+    Service();
+    return !keys_.empty();
+  }
 
   size_t MonitorCount() const { return monitors_.size(); }
 

@@ -181,4 +181,19 @@ std::string HourMinuteText(const LocalTime& t) { return TimeText(t).substr(0, 5)
 
 int MsToNextSecond(const LocalTime& t) { return 1000 - t.millisecond; }
 
+int64_t MsOfDay(const LocalTime& t) { return SecondsOfDay(t) * kMsPerSecond + t.millisecond; }
+
+int64_t MsBetween(int64_t fromMsOfDay, int64_t toMsOfDay) {
+  constexpr int64_t kMsPerDay = 86'400 * kMsPerSecond;
+  const int64_t difference = toMsOfDay - fromMsOfDay;
+  return difference < 0 ? difference + kMsPerDay : difference;
+}
+
+int MsUntilSecondsPass(const LocalTime& t, int64_t seconds) {
+  if (seconds <= 0) return 0;
+  constexpr int64_t kLongestWaitMs = 86'400 * kMsPerSecond;
+  const int64_t ms = seconds * kMsPerSecond - t.millisecond;
+  return static_cast<int>(ms < kLongestWaitMs ? ms : kLongestWaitMs);
+}
+
 }  // namespace hw

@@ -81,5 +81,12 @@ std::string TimeText(const LocalTime& t);
 std::string HourMinuteText(const LocalTime& t);
 // Milliseconds until the next whole second begins (1..1000).
 int MsToNextSecond(const LocalTime& t);
+// Milliseconds since midnight of one reading, and from one such reading to a
+// later one, counted across midnight like SecondsBetween.
+int64_t MsOfDay(const LocalTime& t);
+int64_t MsBetween(int64_t fromMsOfDay, int64_t toMsOfDay);
+// Milliseconds from t until `seconds` whole seconds after t's own second have
+// begun: 0 when seconds is 0 or less (already due).
+int MsUntilSecondsPass(const LocalTime& t, int64_t seconds);
 
 }  // namespace hw

@@ -39,12 +39,15 @@ class LocalTerminal {
   // (first draw, after Resume, after a resize).
   virtual bool NeedsRedraw() const { return false; }
   // Descriptors besides KeyFd that the door's wait must watch (monitor sockets),
-  // written into out; returns how many. ReadKey takes care of whatever woke them.
+  // written into out; returns how many. When one of them woke the wait,
+  // ServeExtra takes care of it (ReadKey does too); it returns true when keys
+  // are waiting to be read.
   static constexpr size_t kMaxExtraPollFds = 16;
   virtual size_t ExtraPollFds(std::span<pollfd> out) const {
     (void)out;
     return 0;
   }
+  virtual bool ServeExtra() { return false; }
 };
 
 // No terminal: nothing is shown, no keys arrive.

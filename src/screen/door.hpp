@@ -13,6 +13,7 @@
 #include "platform/dos_version.hpp"
 #include "platform/local_display.hpp"
 #include "screen/caller_output.hpp"
+#include "screen/wait_state.hpp"
 #include "serial/serial.hpp"
 
 namespace hw {
@@ -47,6 +48,8 @@ struct Door {
   // (the figures of the benchmarks and the tests compare the two).
   CallerTerminalState caller;
   bool trimCallerOutput = true;
+  // The door's waits: extra descriptors, keys kept back, timings (door_wait.hpp).
+  WaitState waits;
 };
 
 }  // namespace hw

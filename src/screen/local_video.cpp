@@ -1,57 +1,49 @@
 #include "screen/local_video.hpp"
 
-#include <poll.h>
-
-#include <algorithm>
-
 #include "platform/cell_screen.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/font8x8.hpp"
+#include "screen/door_wait.hpp"
 #include "screen/text_output.hpp"
 
 namespace hw {
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86'400'000;
 constexpr int64_t kTicksPerCount = 18;
-constexpr int kMaxSliceMs = 1000;
 constexpr uint8_t kFullBlock = 219;
-
-int64_t MsOfDay(const LocalTime& t) { return SecondsOfDay(t) * int64_t{1000} + t.millisecond; }
 
 // count x 18 ticks at 18.2 ticks per second, in milliseconds (rounded).
 int64_t WaitLengthMs(int16_t count) { return (count * kTicksPerCount * 10'000 + 91) / 182; }
-
-// Waits up to ms for a sysop key (or only for the time when keyFd is -1).
-// True when the keyboard became ready (a key, or a keyboard that is gone: either
-// ends the wait rather than polling a dead descriptor in a loop).
-bool WaitSlice(Clock& clock, int keyFd, int ms) {
-  if (keyFd < 0) {
-    clock.Wait({}, ms);
-    return false;
-  }
-  pollfd fd{keyFd, POLLIN, 0};
-  return clock.Wait({&fd, 1}, ms) > 0;
-}
 
 }  // namespace
 
 void WaitSeconds(Door& door, int16_t count, bool stopOnLocalKey) {
   if (count <= 0) return;
   const int64_t total = WaitLengthMs(count);
-  const int keyFd = stopOnLocalKey ? door.local.Terminal().KeyFd() : -1;
   const int64_t start = MsOfDay(door.clock.Now());
+  bool watchLine = true;
   for (;;) {
     // Measured on the clock, so a wait cut short by a signal is resumed and
     // one that runs over midnight still ends.
-    int64_t elapsed = (MsOfDay(door.clock.Now()) - start + kMsPerDay) % kMsPerDay;
+    const int64_t elapsed = MsBetween(start, MsOfDay(door.clock.Now()));
     if (elapsed >= total) break;
-    int slice = static_cast<int>(std::min<int64_t>(total - elapsed, kMaxSliceMs));
-    if (WaitSlice(door.clock, keyFd, slice)) {
-      door.local.Terminal().ReadKey();
+    const WaitSeen seen = DoorWait(door, {.lineHangUp = watchLine,
+                                          .sysopKeys = stopOnLocalKey,
+                                          .timeoutMs = static_cast<int>(total - elapsed)});
+    if (seen.sysopKey) {
+      // A key, or a keyboard that is gone: either ends the wait.
+      NextSysopKey(door);
       break;
+    }
+    if (seen.lineHungUp) {
+      // The caller hung up: the carrier-loss step ends the call now rather
+      // than when the wait is over. Where it is not armed the wait goes on,
+      // no longer watching the line.
+      door.serial.CarrierLost();
+      RunStepBoundary(door);
+      watchLine = false;
     }
   }
   RunStepBoundary(door);

@@ -29,6 +29,7 @@ void Serial::Reset() {
   inbuf_.clear();
   inpos_ = 0;
   dropped_ = false;
+  discarding_ = false;
   telnetState_ = 0;
   utf8In_.Reset();
 }
@@ -42,6 +43,8 @@ void Serial::OpenWith(std::unique_ptr<LineBackend> backend) {
 
 void Serial::Close() {
   if (backend_) {
+    // A serial port's close waits for held output to drain: drop it first.
+    if (discarding_ && isatty(backend_->OutFd())) tcflush(backend_->OutFd(), TCOFLUSH);
     backend_->Restore();
     backend_.reset();
   }
@@ -118,7 +121,17 @@ int16_t Serial::CarrierLost() {
   return 0;
 }
 
+void Serial::DiscardOutput() {
+  if (!backend_) return;
+  discarding_ = true;
+  if (isatty(backend_->OutFd())) tcflush(backend_->OutFd(), TCOFLUSH);
+}
+
 bool Serial::WaitWritable() {
+  if (heldOutputWait_) {
+    const bool keep = heldOutputWait_(backend_->OutFd());
+    return keep && backend_ && !discarding_ && !CarrierDropped();
+  }
   for (;;) {
     if (HangupSignalled()) return false;
     pollfd p{backend_->OutFd(), POLLOUT, 0};
@@ -181,7 +194,7 @@ void Serial::Send(std::string_view bytes) {
       LineGone();
       return;
     }
-    if (!WaitWritable()) return;
+    if (discarding_ || !WaitWritable()) return;
   }
 }
 

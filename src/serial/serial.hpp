@@ -6,8 +6,10 @@
 //
 // Carrier loss (DCD dropped, hang-up, EOF, EIO, EPIPE, SIGHUP) raises a flag that
 // the door acts on at its next step boundary. Nothing here blocks except Send,
-// which waits in poll() for the line to take the bytes.
+// which waits for the line to take the bytes: through the door's held-output
+// wait when one is set, else in poll() of its own.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +57,18 @@ class Serial {
   int16_t CarrierLost();  // nonzero when the carrier is absent; 0 when not open
   void Send(std::string_view bytes);
 
+  // Called by Send while the line takes nothing (the caller paused output with
+  // XOFF, a full socket): one turn of the door's wait with the descriptor to
+  // wait on. It returns false to have the rest dropped; it may end the call
+  // (throw). Kept across Close and Open.
+  using HeldOutputWait = std::function<bool(int outFd)>;
+  void SetHeldOutputWait(HeldOutputWait wait) { heldOutputWait_ = std::move(wait); }
+  // Drops what the line still holds for the caller (TCOFLUSH on a terminal);
+  // until the line is closed, Send writes only what the line takes at once and
+  // drops the rest, so nothing more waits on a caller who holds the output.
+  void DiscardOutput();
+  bool Discarding() const { return discarding_; }
+
   bool IsOpen() const { return backend_ != nullptr; }
   // The flag raised when the layer saw the carrier go (in CharWaiting, ReadChar,
   // Send, or by SIGHUP/EPIPE).
@@ -86,6 +100,8 @@ class Serial {
   std::string inbuf_;
   size_t inpos_ = 0;
   bool dropped_ = false;
+  bool discarding_ = false;
+  HeldOutputWait heldOutputWait_;
   // telnet input state
   int telnetState_ = 0;
   Charset charset_ = Charset::kCp437;

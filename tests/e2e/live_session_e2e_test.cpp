@@ -1,9 +1,10 @@
 // The real program during a call: the caller on a pseudo-terminal made here
 // (the door opens its slave as COM1), the sysop's console inside tmux on a
 // private socket. The sysop's F8 and the caller's hang-up both end the call with
-// the drop file written back.
+// the drop file written back, F8 also when the caller has paused the output.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +113,23 @@ TEST_F(LiveSessionE2E, CallerHangingUpEndsTheCallWithTheDropFileWritten) {
   EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
   const std::string left = NthLine(doorSys, 19);
   EXPECT_TRUE(left == "45" || left == "44") << left;
+}
+
+TEST_F(LiveSessionE2E, SysopF8EndsACallWhoseCallerPausedTheOutput) {
+  ASSERT_TRUE(WaitForPrompt()) << caller_.Received();
+  caller_.Type("Y\r");
+  ASSERT_TRUE(caller_.WaitForReceived("[0001.DAT]"));
+  caller_.Type("\r");
+  ASSERT_TRUE(caller_.WaitForReceived("H = HELP"));
+  // Ctrl-S, then a key whose echo the paused line holds back.
+  caller_.Type("\x13");
+  caller_.Type("1");
+  ASSERT_TRUE(WaitFor([&] { return NthLine(console_->Capture(), 22).find('1') != std::string::npos; }))
+      << console_->Capture();
+  console_->SendKeys({"F8"});
+  EXPECT_EQ(console_->WaitForExit(std::chrono::seconds(10)).value_or(-1), 0);
+  const std::string doorSys = Read(dir_.File("DOOR.SYS"));
+  EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
 }
 
 }  // namespace

@@ -406,4 +406,70 @@ TEST_F(GameCall, MissingSysopCfgIsReportedBeforeTheLog) {
   EXPECT_FALSE(std::filesystem::exists(h.Dir().File("ZQKWZ.LOG")));
 }
 
+TEST_F(GameCall, ArrowSplitRightAfterEscIsDroppedWhole) {
+  Script({"Y\r", "\r"});
+  h.CallerTypesAt(30000, "\x1b");
+  h.CallerTypesAt(30050, "[A");
+  h.CallerTypesAt(31000, "1\r");
+  h.CallerTypesAt(40000, "E\r");
+  h.CallerTypesAt(50000, "N");
+  std::string prompt, question;
+  Snapshot(30900, [&] { prompt = h.Screen().Row(22); });
+  Snapshot(35000, [&] { question = h.Screen().Text(4, 2, 18); });
+  EXPECT_NE(Play(tail), -1);
+  EXPECT_EQ(prompt.find('['), std::string::npos) << prompt;
+  EXPECT_EQ(question, "Capital of France?");
+}
+
+TEST_F(GameCall, TheEnterBehindYAtTheTopTenOfferIsPartOfTheAnswer) {
+  for (const std::string& enter :
+       {std::string("\r"), std::string("\r\n"), std::string("\r\0", 2)}) {
+    SCOPED_TRACE(testing::PrintToString(enter));
+    hwtest::DoorHarness call;
+    const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
+    Install(call.Dir());
+    call.CallerTypesAt(10000, "Y\r");
+    call.CallerTypesAt(20000, "\r");
+    call.CallerTypesAt(30000, "E\r");  // the offer comes after the two closing screens
+    call.CallerTypesAt(40000, "Y" + enter);
+    call.CallerTypesAt(50000, "\r");
+    std::string shown;
+    call.Clock().At(45000, [&] { shown = call.Screen().Row(1); });
+    EXPECT_NE(call.Run([&] { zq::GameMain(call.Door(), cfg); }), -1);
+    EXPECT_GE(call.Clock().ElapsedMs(), 50000) << "the list went by without its ENTER";
+    const std::string bulletin = call.Dir().Read("ZQKWZ1.BLT");
+    EXPECT_EQ(shown, bulletin.substr(0, bulletin.find('\r')));
+  }
+}
+
+TEST_F(GameCall, SilenceThroughRepeatedAnswerPromptsTimesTheCallerOut) {
+  Script({"Y\r", "\r", "1\r"});  // the last key at 30 s, then 120-second prompts
+  EXPECT_EQ(Play(tail), 0);
+  const int64_t end = h.Clock().ElapsedMs();
+  EXPECT_GE(end, 30000 + 301000 + 2967);
+  EXPECT_LT(end, 30000 + 301000 + 2967 + 1000);
+  EXPECT_NE(h.CallerReceived().find("Keyboard timeout after 5.0 minutes . . ."), std::string::npos);
+}
+
+TEST(GameWaits, AHangUpDuringAFixedWaitEndsTheCallWithinASecond) {
+  const struct {
+    const char* name;
+    int64_t hangUpMs;
+  } cases[] = {{"the ANSI probe", 500}, {"the banner", 11500}, {"the verdict", 40200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hwtest::DoorHarness call;
+    const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
+    Install(call.Dir());
+    call.CallerTypesAt(10000, "Y\r");
+    call.CallerTypesAt(20000, "\r");
+    call.CallerTypesAt(30000, "1\r");
+    call.CallerTypesAt(40000, "b\r");
+    call.HangUpAt(c.hangUpMs);
+    EXPECT_EQ(call.Run([&] { zq::GameMain(call.Door(), cfg); }), 0);
+    EXPECT_LT(call.Clock().ElapsedMs(), c.hangUpMs + 1000);
+    EXPECT_NE(call.LocalRow(10).find("Carrier lost ..."), std::string::npos);
+  }
+}
+
 }  // namespace

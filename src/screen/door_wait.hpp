@@ -1,0 +1,41 @@
+#pragma once
+// The door's one wait: a single poll() on the caller's line, the sysop
+// keyboard and the extra descriptors of door.waits, for at most as long as the
+// caller allows. Every wait of the door (the input routine, the fixed waits,
+// output held by the caller, the rest of an escape sequence) comes here, so a
+// hang-up or a sysop key is seen wherever the door waits and nothing wakes the
+// door before something is due.
+#include <optional>
+#include <string>
+
+#include "screen/door.hpp"
+
+namespace hw {
+
+struct WaitFor {
+  bool callerInput = false;  // wake on the caller's bytes (POLLIN on the line)
+  bool lineHangUp = false;   // wake when the line hangs up (also with callerInput)
+  int writableFd = -1;       // wake when this descriptor takes output again
+  bool sysopKeys = false;    // wake on a sysop key
+  int timeoutMs = 0;         // at most this long; 0 only looks
+};
+
+struct WaitSeen {
+  bool callerInput = false;
+  bool lineHungUp = false;  // the line (or the writable descriptor) hung up or failed
+  bool writable = false;
+  bool sysopKey = false;  // a key is there, or the keyboard just went away
+};
+
+// Presents the local screen, then waits. Extra descriptors that became ready
+// have their callbacks run before this returns.
+WaitSeen DoorWait(Door& door, const WaitFor& what);
+
+// The next sysop key: one kept back while output was held, else the keyboard's.
+std::optional<std::string> NextSysopKey(Door& door);
+
+// A setting of the environment in milliseconds, 0 to limitMs; fallbackMs when
+// it is unset or not a plain whole number.
+int MsSetting(const char* name, int fallbackMs, int limitMs);
+
+}  // namespace hw

@@ -1,0 +1,50 @@
+#pragma once
+// What the door's waits keep from one wait to the next, and the descriptors
+// that share the door's one poll with the caller's line and the sysop keyboard.
+#include <poll.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hw {
+
+struct Door;
+
+// A descriptor polled in every wait of the door beside the line and the
+// keyboard (a monitor connection, say). After the wait, `ready` runs with what
+// poll reported whenever that is not nothing.
+struct WaitDescriptor {
+  int fd = -1;
+  short events = POLLIN;
+  std::function<void(Door&, short revents)> ready;
+};
+
+struct WaitState {
+  std::vector<WaitDescriptor> extra;
+  // Sysop keys read while the caller held the output, kept for the input
+  // routine (typing, ESC, the shell and the chat need the caller's screen).
+  std::deque<std::string> heldKeys;
+  // The keyboard's descriptor reported an error or a hang-up: no longer polled.
+  bool keyboardGone = false;
+  // Inside the held-output wait (a Send made from there does not nest another).
+  bool inHeldOutputWait = false;
+  // The call is on its way out: output the caller holds is dropped, not waited
+  // for, once a time limit or the sysop's F8 says so.
+  bool callEnding = false;
+  // Second of the day whose 30-second slot already refreshed the status line.
+  int32_t statusSlotSecond = -1;
+  // How long a lone ESC waits for the rest of a sequence, and how long after a
+  // hot key an ENTER still belongs to it (ms); -1: read from the environment.
+  int escWaitMs = -1;
+  int enterAfterKeyMs = -1;
+  // A hot-key answer just returned: the next caller byte, when it is ENTER and
+  // comes soon enough (or was already waiting), belongs to that answer.
+  bool enterMayFollow = false;
+  bool enterAlreadyWaiting = false;
+  int64_t hotKeyMsOfDay = 0;
+};
+
+}  // namespace hw
