@@ -94,7 +94,9 @@ void CarrierLost(Door& door) {
 
 void CheckCarrierStep(Door& door) {
   if (const int sig = TerminationSignal()) throw DoorExit{128 + sig};
-  if (door.carrierArmed && door.serial.CarrierDropped()) CarrierLost(door);
+  if (door.carrierArmed && (door.serial.CarrierDropped() || EndCallSignal() != 0)) {
+    CarrierLost(door);
+  }
 }
 
 }  // namespace hw

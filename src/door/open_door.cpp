@@ -169,7 +169,12 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   s.cursorRow = static_cast<int16_t>(door.local.Cells().CursorRow());
   s.cursorColumn = static_cast<int16_t>(door.local.Cells().CursorCol());
 
-  if (!s.localMode) OpenCallerLine(door);
+  if (!s.localMode) {
+    OpenCallerLine(door);
+  } else {
+    // No line to lose, but a BBS ending the door ends a local call the same way.
+    door.carrierArmed = true;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -93,15 +94,41 @@ TEST_F(StartupE2e, DoorSysCallerGetsTheAnsiTestAndTheSysopSeesTheStatusLine) {
   EXPECT_NE(dir_.Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
 }
 
-TEST_F(StartupE2e, TerminationSignalEndsTheCallAndGivesTheConsoleBack) {
+// The sysop's own interrupt keys end the program as they always did.
+TEST_F(StartupE2e, InterruptSignalEndsTheCallAndGivesTheConsoleBack) {
   dir_.Write("SYSOP.CFG", CrLf({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
   SysopConsole console({.command = {kBinary, "LOCAL"}, .workDir = dir_.Path()});
   ASSERT_TRUE(console.Started());
   ASSERT_TRUE(console.WaitForText("Stand By"));
-  ASSERT_EQ(kill(console.ProgramPid(), SIGTERM), 0);
-  EXPECT_EQ(console.WaitForExit(), 128 + SIGTERM);
+  ASSERT_EQ(kill(console.ProgramPid(), SIGINT), 0);
+  EXPECT_EQ(console.WaitForExit(), 128 + SIGINT);
   // The console left the door's screen: the terminal's own screen is back.
   for (const auto& row : console.Rows()) EXPECT_EQ(row.find("Stand By"), std::string::npos);
+}
+
+// A BBS ending the door (SIGTERM, or SIGHUP) at the game's menu: the call ends
+// as when the caller hangs up, DOOR.SYS written back and exit status 0.
+TEST_F(StartupE2e, BbsEndingTheDoorGetsTheDropFileBack) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir(false);
+    std::filesystem::copy(std::string(ZQ_SOURCE_DIR) + "/sample", dir.Path(),
+                          std::filesystem::copy_options::recursive);
+    WriteDoorSysInstallation(dir);
+    CallerTerminal caller;
+    SysopConsole console({.command = {kBinary, "DOOR.CFG"},
+                          .workDir = dir.Path(),
+                          .env = {"HATCHWORK_COM1=" + caller.SlavePath()}});
+    ASSERT_TRUE(console.Started());
+    ASSERT_TRUE(caller.WaitForReceived("Your choice please"));
+    caller.Type("Y\r");
+    ASSERT_TRUE(console.WaitForText("Press (ENTER) to Continue"));
+    caller.Type("\r");
+    ASSERT_TRUE(console.WaitForText("Welcome To"));
+    ASSERT_EQ(kill(console.ProgramPid(), sig), 0);
+    EXPECT_EQ(console.WaitForExit(), 0);
+    EXPECT_NE(dir.Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
+  }
 }
 
 TEST_F(StartupE2e, FossilLineOnTheSysopsOwnTerminalLeavesItToTheCaller) {
