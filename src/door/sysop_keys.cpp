@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "door/call_log.hpp"
 #include "door/door_exit.hpp"
 #include "platform/cell_screen.hpp"
 #include "platform/keys.hpp"
@@ -135,6 +136,7 @@ void DispatchSysopKey(Door& door, uint16_t keyCode) {
       ToggleSwitch(door, s.callerAlarm);
       break;
     case kKeyF8:
+      door.callEnd = kEndedBySysop;
       CloseDoor(door, "Y");
     case kKeyF9:
       ToggleLocalDisplay(door);
