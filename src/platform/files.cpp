@@ -150,8 +150,13 @@ bool PutBack(int fd, const std::string& old) {
 // cut leaves the new bytes followed by the old file's tail.
 template <typename Fill>
 void RewriteInPlace(const std::string& path, Fill fill) {
-  Fd fd(OpenOrThrow(path, O_RDWR));
-  const std::string old = ReadRest(fd.get(), path);
+  // A file the door may write but not read is still rewritten, without the
+  // old bytes to put back.
+  int raw = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const bool readable = raw >= 0;
+  if (!readable) raw = OpenOrThrow(path, O_WRONLY);
+  Fd fd(raw);
+  const std::string old = readable ? ReadRest(fd.get(), path) : std::string();
   bool cut = false;
   try {
     if (lseek(fd.get(), 0, SEEK_SET) != 0) ThrowFileError(errno, 0, "seek " + path);
@@ -167,7 +172,8 @@ void RewriteInPlace(const std::string& path, Fill fill) {
     if (cut) {
       what += "the new content is in place)";
     } else {
-      what += PutBack(fd.get(), old) ? "the old content was put back)" : "the old content could not be put back)";
+      what += readable && PutBack(fd.get(), old) ? "the old content was put back)"
+                                                 : "the old content could not be put back)";
     }
     throw RuntimeError(e.number, e.lineTag, what);
   }
