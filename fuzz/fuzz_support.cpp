@@ -1,5 +1,7 @@
 #include "fuzz_support.hpp"
 
+#include "platform/cell_screen.hpp"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,6 +86,30 @@ std::string Escaped(std::string_view bytes) {
 void Fail(const char* what) {
   std::fprintf(stderr, "fuzz property broken: %s\n", what);
   std::abort();
+}
+
+LocalDoor::LocalDoor() {
+  static const bool mapped = [] {
+    for (int port = 1; port <= 15; ++port) {
+      setenv(("HATCHWORK_COM" + std::to_string(port)).c_str(), "fd:1000", 1);
+    }
+    return true;
+  }();
+  (void)mapped;
+  auto keys = std::make_unique<hw::ScriptedTerminal>();
+  keys_ = keys.get();
+  door_ = std::make_unique<hw::Door>(clock_, std::move(keys));
+  hw::DoorSession& s = door_->session;
+  s.localMode = s.screenDisplay = s.ansiGraphics = s.ansiEnabled = true;
+  s.userName = "SYSOP";
+  s.minutesLeft = 999;
+}
+
+void LocalDoor::CheckCursor() const {
+  const hw::CellScreen& cells = door_->local.Cells();
+  Check(cells.CursorRow() >= 1 && cells.CursorRow() <= 25 && cells.CursorCol() >= 1 &&
+            cells.CursorCol() <= 80,
+        "the cursor left the screen");
 }
 
 }  // namespace hwfuzz

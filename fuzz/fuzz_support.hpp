@@ -4,8 +4,15 @@
 // a broken property (abort, so that libFuzzer saves the input).
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/clock.hpp"
+#include "platform/errors.hpp"
+#include "platform/local_terminal.hpp"
+#include "screen/door.hpp"
 
 namespace hwfuzz {
 
@@ -39,6 +46,34 @@ class Input {
  private:
   std::string_view rest_;
 };
+
+// A door for one input, run by the sysop alone: the fake clock (waits cost no
+// time), scripted keys, no caller's line. The COM ports are mapped to a
+// descriptor that is never open, so no target reaches a real device.
+class LocalDoor {
+ public:
+  LocalDoor();
+  hw::Door& Door() { return *door_; }
+  hw::ScriptedTerminal& Keys() { return *keys_; }
+  // The cursor of the local screen is on the screen.
+  void CheckCursor() const;
+
+ private:
+  hw::FakeClock clock_{{2026, 3, 21, 14, 3, 0, 0}};
+  hw::ScriptedTerminal* keys_ = nullptr;
+  std::unique_ptr<hw::Door> door_;
+};
+
+// Runs a piece of the door to its end: a DoorExit or a run-time error is one of
+// the ways an input may end.
+template <typename F>
+void RunToEnd(F f) {
+  try {
+    f();
+  } catch (const hw::DoorExit&) {
+  } catch (const std::exception&) {
+  }
+}
 
 // True when HW_FUZZ_KNOWN=1: the targets then let through the inputs of the
 // findings saved under fuzz/findings/ that they otherwise keep out, so that a

@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang and runs each for a number of seconds
 # (default 30), several at once. Inputs that grow coverage go to
 # <build>/corpus/<target>/ (the seeds under fuzz/corpus/ stay as checked in);
-# a crash is saved under <build>/findings/<target>/ and listed at the end.
+# a crash is saved under <build>/findings/<target>/ and listed at the end, and
+# the script then exits with status 1.
 #
 #   fuzz/run.sh [seconds] [target...]      e.g. fuzz/run.sh 60 console drop_door_sys
 #   HW_FUZZ_BUILD=dir  HW_FUZZ_PARALLEL=n (default 4)
@@ -38,6 +39,7 @@ cmake --build "$build" -j"$(nproc)" --target $names >/dev/null
 run_one() {
   t=$1
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
+  rm -f "$build/findings/$t.failed"
   if "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" "$root/fuzz/corpus/$t" \
       >"$build/findings/$t.log" 2>&1; then
@@ -45,6 +47,7 @@ run_one() {
       grep -o '[0-9]*$') runs"
   else
     echo "$t: FINDING, see $build/findings/$t.log"
+    : >"$build/findings/$t.failed"
   fi
 }
 
@@ -58,4 +61,8 @@ for t in $targets; do
   fi
 done
 wait
-find "$build/findings" -type f ! -name "*.log" 2>/dev/null || true
+find "$build/findings" -type f ! -name "*.log" ! -name "*.failed" 2>/dev/null || true
+# A finding in this run fails it (for .ci/run).
+for t in $targets; do
+  if [ -e "$build/findings/$t.failed" ]; then exit 1; fi
+done

@@ -1,5 +1,8 @@
 #include "door/door_exit.hpp"
 
+#include <csignal>
+
+#include "door/call_log.hpp"
 #include "door/error_report.hpp"
 #include "door/program.hpp"
 #include "dropfiles/drop_files.hpp"
@@ -76,11 +79,15 @@ void CloseDoor(Door& door, const std::string& exitMode) {
     ResetCallerColours(door);
     if (!door.session.localMode) door.serial.Close();
   });
+  WriteCallLog(door);
   throw DoorExit{0};
 }
 
 void CarrierLost(Door& door) {
   door.carrierArmed = false;
+  door.callEnd = EndCallSignal() == SIGTERM ? "ended by the BBS (SIGTERM)"
+                 : EndCallSignal() == SIGHUP ? "hung up (SIGHUP)"
+                                             : kEndedHungUp;
   DoorSession& s = door.session;
   if (s.screenDisplay) {
     // The caller is gone: these lines are for the sysop only.
@@ -95,8 +102,14 @@ void CarrierLost(Door& door) {
 }
 
 void CheckCarrierStep(Door& door) {
-  if (const int sig = TerminationSignal()) throw DoorExit{128 + sig};
-  if (door.carrierArmed && door.serial.CarrierDropped()) CarrierLost(door);
+  if (const int sig = TerminationSignal()) {
+    door.callEnd = sig == SIGINT ? "stopped by SIGINT" : "stopped by signal " + std::to_string(sig);
+    WriteCallLog(door);
+    throw DoorExit{128 + sig};
+  }
+  if (door.carrierArmed && (door.serial.CarrierDropped() || EndCallSignal() != 0)) {
+    CarrierLost(door);
+  }
 }
 
 }  // namespace hw

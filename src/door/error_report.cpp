@@ -3,15 +3,18 @@
 #include <array>
 #include <utility>
 
+#include "door/call_log.hpp"
 #include "platform/cell_screen.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
+#include "platform/system_log.hpp"
 #include "screen/local_video.hpp"
 
 namespace hw {
 namespace {
 
 constexpr const char* kErrorLog = "HATCHW.ERR";
+constexpr const char* kSyslogIdent = "zqtrivia";
 constexpr int16_t kPauseSeconds = 2;
 
 constexpr std::array<std::pair<int16_t, const char*>, 31> kMessages{{
@@ -88,11 +91,17 @@ void ReportError(Door& door, int16_t number, int16_t lineTag) {
   LocalPrint(door, "  Aborting.......\r\n", MakeAttr(15, 0));
   WaitSeconds(door, kPauseSeconds, /*stopOnLocalKey=*/true);
 
+  const std::string line = ErrorLogLine(number, lineTag, door.clock.Now());
   try {
-    AppendLine(kErrorLog, ErrorLogLine(number, lineTag, door.clock.Now()));
+    AppendLine(kErrorLog, line);
   } catch (const RuntimeError&) {
-    // Nowhere left to report a log that cannot be written; the call still ends.
+    // A headless door under a BBS leaves its trace in the system log instead;
+    // if that fails too, the call still ends.
+    SendToSystemLog(kSyslogIdent, line);
   }
+  door.callEnd = "error " + std::to_string(number) + " (" + message + ") at line " +
+                 std::to_string(lineTag);
+  WriteCallLog(door);
   throw DoorExit{0};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -111,6 +112,14 @@ void CheckDosVersion(Door& door) {
   CloseDoor(door, "N");
 }
 
+// The rewrites of a door killed halfway leave temporary files behind, in the
+// installation folder and beside the drop file; the next start-up removes them.
+void RemoveLeftoverTemporaryFiles(const DoorSession& s) {
+  const time_t now = std::time(nullptr);
+  RemoveStaleTemporaryFiles(".", now);
+  if (!s.dropFilePath.empty()) RemoveStaleTemporaryFiles(s.dropFilePath, now);
+}
+
 void ReadConfiguration(Door& door, const std::string& path) {
   DoorConfiguration config = ReadDoorConfiguration(path);
   door.configLines = std::move(config.lines);
@@ -153,6 +162,7 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
     const DropContext ctx{.now = door.clock.Now(), .configLines = door.configLines};
     if (!ReadDropFile(s, ctx)) UnknownDropFile(door);
   }
+  RemoveLeftoverTemporaryFiles(s);
 
   if (s.firstName.empty()) {
     if (const size_t blank = s.userName.find(' '); blank != std::string::npos) {
@@ -167,7 +177,12 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   s.cursorRow = static_cast<int16_t>(door.local.Cells().CursorRow());
   s.cursorColumn = static_cast<int16_t>(door.local.Cells().CursorCol());
 
-  if (!s.localMode) OpenCallerLine(door);
+  if (!s.localMode) {
+    OpenCallerLine(door);
+  } else {
+    // No line to lose, but a BBS ending the door ends a local call the same way.
+    door.carrierArmed = true;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "door/error_report.hpp"
 #include "platform/numbers.hpp"
 #include "screen/text_output.hpp"
+#include "serial/serial.hpp"
 
 namespace hw {
 namespace {
@@ -22,6 +23,7 @@ constexpr unsigned kGraceSeconds = 6;
 constexpr int kHighestComPort = 15;
 
 volatile sig_atomic_t g_termination = 0;
+volatile sig_atomic_t g_endCall = 0;
 
 // Settings as found at start, for the handler's last-resort restore (only
 // async-signal-safe calls are made there).
@@ -70,12 +72,23 @@ void OnTermination(int sig) {
   _exit(128 + ending);
 }
 
+// SIGTERM and SIGHUP are how a BBS ends a door (Synchronet sends SIGHUP, then
+// SIGTERM, then SIGKILL): the call ends as when the carrier drops, the drop file
+// written back and exit status 0. The line counts as gone from here on; a second
+// one changes nothing.
+void OnEndCall(int sig) {
+  if (g_endCall == 0) g_endCall = sig;
+  MarkLineHungUp();
+}
+
 void InstallTerminationHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnTermination;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a wait in poll() returns at once
-  for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGALRM}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGINT, SIGQUIT, SIGALRM}) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnEndCall;
+  for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 // True when the caller's line will be standard input and that is the
@@ -112,6 +125,8 @@ int RunCall(Door& door, const std::string& commandTail, const DoorMain& main) {
 }  // namespace
 
 int TerminationSignal() { return g_termination; }
+
+int EndCallSignal() { return g_endCall; }
 
 std::string CommandTailFromArgs(int argc, char** argv) {
   std::string tail;

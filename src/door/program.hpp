@@ -19,8 +19,11 @@ int RunDoor(int argc, char** argv, const DoorMain& main);
 // The command tail as DOS would give it: the arguments joined by single blanks.
 std::string CommandTailFromArgs(int argc, char** argv);
 
-// The signal (SIGTERM, SIGINT, SIGQUIT) that asked the door to end, 0 while none
+// The signal (SIGINT, SIGQUIT) that asked the door to end, 0 while none
 // has; the step boundary turns it into the end of the call.
 int TerminationSignal();
+// The signal (SIGTERM, SIGHUP) by which the BBS ended the call, 0 while none
+// has; the step boundary ends the call as a lost carrier does.
+int EndCallSignal();
 
 }  // namespace hw

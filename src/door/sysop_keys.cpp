@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "door/call_log.hpp"
 #include "door/door_exit.hpp"
 #include "platform/cell_screen.hpp"
 #include "platform/keys.hpp"
@@ -135,6 +136,7 @@ void DispatchSysopKey(Door& door, uint16_t keyCode) {
       ToggleSwitch(door, s.callerAlarm);
       break;
     case kKeyF8:
+      door.callEnd = kEndedBySysop;
       // Out at once: nothing the caller's terminal still holds back (XOFF) is
       // waited for, the goodbye lines included.
       door.serial.DiscardOutput();

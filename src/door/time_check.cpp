@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/call_log.hpp"
 #include "door/door_exit.hpp"
 #include "door/open_door.hpp"
 #include "platform/clock.hpp"
@@ -70,6 +71,7 @@ std::string TimeoutMessage(int16_t seconds) {
   DisplayText(door, TimeoutMessage(door.session.keyboardTimeoutSeconds),
               {.fg = 12, .bg = 0, .bell = 1, .newlineAfter = 1, .centre = 1});
   WaitSeconds(door, kTimeoutMessageSeconds);
+  door.callEnd = kEndedKeyboardTimeout;
   CloseDoor(door, "Y");
 }
 
@@ -78,6 +80,7 @@ std::string TimeoutMessage(int16_t seconds) {
   NewLines(door, 1);
   DisplayText(door, "Sorry, but your time has expired!",
               {.fg = 12, .bg = 0, .bell = 1, .newlineAfter = 1, .centre = 1});
+  door.callEnd = kEndedTimeUsedUp;
   CloseDoor(door, "Y");
 }
 

@@ -1,5 +1,6 @@
 #include "game/game_main.hpp"
 
+#include <ctime>
 #include <stdexcept>
 
 #include "door/error_report.hpp"
@@ -38,6 +39,12 @@ void ReadStartupConfig(Game& game) {
   const std::vector<std::string> cfg = ReadSysopCfg(kSysopCfgStartupLines);
   game.trivia.ansiBulletinTarget = cfg[0];
   game.trivia.plainBulletinTarget = cfg[1];
+  // The bulletin copies' folders take temporary files too.
+  const time_t now = std::time(nullptr);
+  for (const std::string* target : {&cfg[0], &cfg[1]}) {
+    const std::string folder = hw::Trim(*target);
+    if (!folder.empty()) hw::RemoveStaleTemporaryFiles(folder, now);
+  }
 }
 
 // The game's own test: LOCAL alone on the command tail (the door's is looser).

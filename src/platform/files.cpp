@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,13 +77,24 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A rewrite through a symbolic link replaces the file it points at, not the link.
-std::string FollowLink(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char buf[PATH_MAX];
-  if (realpath(path.c_str(), buf) == nullptr) return path;
-  return buf;
+// The most links a chain may hold before it counts as a loop (as the kernel's).
+constexpr int kMaxLinkHops = 40;
+
+// A rewrite through a symbolic link writes the file the chain of links ends at
+// (which need not exist yet), as cp does: the links stay links.
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(current.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) ThrowFileError(ENAMETOOLONG, 0, "readlink " + current);
+    std::string target(buf, static_cast<size_t>(n));
+    if (target[0] != '/') target = DirectoryOf(current) + "/" + target;
+    current = std::move(target);
+  }
+  ThrowFileError(ELOOP, 0, "follow " + path);
 }
 
 mode_t DefaultFileMode() {
@@ -91,13 +103,101 @@ mode_t DefaultFileMode() {
   return 0666 & ~mask;
 }
 
-// The fallback of ReplaceFile: the file itself truncated and written.
+// A device, FIFO or socket under the name is written into, never replaced by a
+// regular file (a bulletin sent to /dev/null, the sysop's NUL).
+bool IsSpecialFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) ||
+         S_ISSOCK(st.st_mode);
+}
+
+template <typename Fill>
+void WriteIntoSpecialFile(const std::string& path, Fill fill) {
+  // Never the door's controlling terminal; a FIFO nobody reads fails at once
+  // instead of holding up the exit. Once open, the writes wait as any writer's.
+  Fd fd(OpenOrThrow(path, O_WRONLY | O_NOCTTY | O_NONBLOCK));
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  fill(fd.get());
+  if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + path);
+}
+
+std::string ReadRest(int fd, const std::string& path) {
+  std::string contents;
+  std::string buf(kChunkBytes, '\0');
+  while (const size_t n = ReadSome(fd, buf.data(), buf.size(), path)) contents.append(buf.data(), n);
+  return contents;
+}
+
+// The old bytes written back over a failed in-place rewrite: they fitted before,
+// so they fit again. False when that failed too.
+bool PutBack(int fd, const std::string& old) {
+  size_t put = 0;
+  while (put < old.size()) {
+    const ssize_t w = pwrite(fd, old.data() + put, old.size() - put, static_cast<off_t>(put));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    put += static_cast<size_t>(w);
+  }
+  return ftruncate(fd, static_cast<off_t>(old.size())) == 0 && fsync(fd) == 0;
+}
+
+// The fallback of ReplaceFile, for a folder the door may not create files in:
+// the new bytes go over the old ones and the length is cut only once they are
+// all written and flushed, so a kill or a full disk never leaves the file empty.
+// A write that fails puts the old bytes back; a kill between the flush and the
+// cut leaves the new bytes followed by the old file's tail.
 template <typename Fill>
 void RewriteInPlace(const std::string& path, Fill fill) {
-  Fd fd(OpenOrThrow(path, O_WRONLY | O_TRUNC));
-  fill(fd.get());
-  if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + path);
+  // A file the door may write but not read is still rewritten, without the
+  // old bytes to put back.
+  int raw = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const bool readable = raw >= 0;
+  if (!readable) raw = OpenOrThrow(path, O_WRONLY);
+  Fd fd(raw);
+  const std::string old = readable ? ReadRest(fd.get(), path) : std::string();
+  bool cut = false;
+  try {
+    if (lseek(fd.get(), 0, SEEK_SET) != 0) ThrowFileError(errno, 0, "seek " + path);
+    fill(fd.get());
+    const off_t length = lseek(fd.get(), 0, SEEK_CUR);
+    if (length < 0) ThrowFileError(errno, 0, "seek " + path);
+    if (fdatasync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + path);
+    if (ftruncate(fd.get(), length) != 0) ThrowFileError(errno, 0, "truncate " + path);
+    cut = true;
+    if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + path);
+  } catch (const RuntimeError& e) {
+    std::string what = std::string(e.what()) + " (rewritten in place: no temporary file could be made beside it; ";
+    if (cut) {
+      what += "the new content is in place)";
+    } else {
+      what += readable && PutBack(fd.get(), old) ? "the old content was put back)"
+                                                 : "the old content could not be put back)";
+    }
+    throw RuntimeError(e.number, e.lineTag, what);
+  }
   if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + path);
+}
+
+// The door's temporary files: NAME.hwtmp-XXXXXX beside the file they replace,
+// each locked by its writer until renamed, so that a start-up can tell the ones
+// a killed door left behind.
+constexpr std::string_view kTempMark = ".hwtmp-";
+constexpr size_t kTempRandomChars = 6;
+constexpr time_t kStaleSeconds = 24 * 60 * 60;
+
+bool TryLock(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &fl) == 0 || (errno == EINVAL && fcntl(fd, F_SETLK, &fl) == 0);
+}
+
+int CreateTemporary(std::string& temp) {
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd >= 0) TryLock(fd);
+  return fd;
 }
 
 // Writes into a new temporary file beside path and renames it over path, so a
@@ -107,10 +207,14 @@ void RewriteInPlace(const std::string& path, Fill fill) {
 // write (a drop file in the BBS's own folder) is rewritten in place instead.
 template <typename Fill>
 void ReplaceFile(const std::string& target, Fill fill) {
-  const std::string path = FollowLink(target);
+  const std::string path = FollowLinks(target);
+  if (IsSpecialFile(path)) {
+    WriteIntoSpecialFile(path, fill);
+    return;
+  }
   const std::string dir = DirectoryOf(path);
-  std::string temp = path + ".XXXXXX";
-  const int raw = mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp = path + std::string(kTempMark) + std::string(kTempRandomChars, 'X');
+  const int raw = CreateTemporary(temp);
   if (raw < 0) {
     const int err = errno;
     if ((err == EACCES || err == EPERM) && access(path.c_str(), W_OK) == 0) {
@@ -260,6 +364,43 @@ void CopyFile(std::string_view fromDos, std::string_view toDos) {
       WriteAll(out, std::string_view(buf.data(), n), to);
     }
   });
+}
+
+namespace {
+
+bool IsTemporaryName(std::string_view name) {
+  const size_t mark = name.rfind(kTempMark);
+  return mark != std::string_view::npos && mark > 0 &&
+         name.size() - mark - kTempMark.size() == kTempRandomChars;
+}
+
+// A temporary file of ours that nobody writes any more: a regular file, older
+// than a day, with no lock on it.
+bool IsStale(int dirFd, const char* name, time_t now) {
+  const int fd = openat(dirFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     st.st_mtime < now - kStaleSeconds && TryLock(fd);
+  close(fd);
+  return stale;
+}
+
+}  // namespace
+
+size_t RemoveStaleTemporaryFiles(std::string_view dosName, time_t now) {
+  std::string folder = dosName.empty() ? "." : ResolveDosPath(dosName);
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) folder = DirectoryOf(folder);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  size_t removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name) || !IsStale(dirfd(dir), entry->d_name, now)) continue;
+    if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
 }
 
 void DeleteFile(std::string_view dosName) {

@@ -3,6 +3,7 @@
 // locks. Every failure throws the matching RuntimeError. All names are DOS-style
 // and resolved through ResolveDosPath.
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,10 @@ bool CanOpenForReading(std::string_view dosName);
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines = 0);
 
 // Writes lines, each ended by CR LF, to a temporary file in the same directory
-// and renames it over the old one.
+// and renames it over the old one. A symbolic link is followed (the file it
+// names is replaced); a device, FIFO or socket is written into. Where no
+// temporary file can be made beside it, an existing file is rewritten in place,
+// its length cut only after the new bytes are written and flushed.
 void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines);
 // The same with raw contents.
 void WriteFileAtomic(std::string_view dosName, std::string_view contents);
@@ -28,6 +32,11 @@ void AppendLine(std::string_view dosName, std::string_view line);
 std::string ReadWholeFile(std::string_view dosName);
 // Copies a file (the bulletin copies); throws on failure.
 void CopyFile(std::string_view fromDos, std::string_view toDos);
+// Removes the temporary files of rewrites that never finished (the door killed
+// between writing one and renaming it) from the folder dosName names, or the
+// folder of the file it names: those older than a day that no writer holds
+// locked. Returns how many.
+size_t RemoveStaleTemporaryFiles(std::string_view dosName, time_t now);
 // Deletes a file; a missing file is not an error.
 void DeleteFile(std::string_view dosName);
 // Length in bytes, nullopt when missing.

@@ -34,6 +34,9 @@ struct Door {
   // Carrier-loss notification: when armed and the line reports the carrier gone,
   // CarrierLost runs at the next step boundary.
   bool carrierArmed = false;
+  // How the call ends, for the call log, said by the exit path that ends it
+  // (hung up, keyboard timeout, ...); empty for a caller who left normally.
+  std::string callEnd;
   // Called at step boundaries of the main flow (after each output operation and
   // each wait); the door layer sets it to act on carrier loss when armed.
   std::function<void(Door&)> stepBoundary;

@@ -115,4 +115,6 @@ void InstallLineSignals() {
 
 bool HangupSignalled() { return g_hangup != 0; }
 
+void MarkLineHungUp() { g_hangup = 1; }
+
 }  // namespace hw

@@ -126,6 +126,9 @@ std::unique_ptr<LineBackend> MakeTtyBackend(const std::string& devicePath, int16
 void InstallLineSignals();
 // True once SIGHUP arrived.
 bool HangupSignalled();
+// Raises the same flag from elsewhere (a signal that ends the call); safe in a
+// signal handler.
+void MarkLineHungUp();
 // Puts every open line's terminal settings and descriptor flags back as they
 // were found. Async-signal-safe; the lines stay registered (Close releases them).
 void RestoreAllLines();

@@ -3,11 +3,20 @@
 #include "door/error_report.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <regex>
 #include <string>
 
 #include "platform/cell_screen.hpp"
+#include "platform/system_log.hpp"
 #include "support/door_harness.hpp"
+#include "support/scoped_env.hpp"
 
 namespace hwtest {
 namespace {
@@ -65,6 +74,38 @@ TEST(ErrorReport, ShowsTheBannerAndMessageOnlyLocallyAndAppendsToTheLog) {
   const std::string added = "Hatchwork: ERROR #  61  in Line 0  ON 03-21-2026 AT 14:03:";
   EXPECT_EQ(log.substr(0, 19 + added.size()), "an earlier report\r\n" + added);
   EXPECT_EQ(log.size(), 19 + added.size() + 4);  // two digits of seconds and CR LF
+}
+
+// When HATCHW.ERR cannot be written (here it is a folder, which stops root
+// too), the same line goes to the system log, read back from a socket of the
+// test's own; the caller's line gets nothing.
+TEST(ErrorReport, UnwritableLogGoesToTheSystemLog) {
+  DoorHarness h;
+  h.OpenLine();
+  std::filesystem::create_directory(h.Dir().File("HATCHW.ERR"));
+  const std::string socketPath = h.Dir().File("log.sock");
+  const int sink = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ScopedEnv setting(hw::kSyslogSocketSetting, socketPath);
+
+  EXPECT_EQ(h.Run([&] { hw::ReportError(h.Door(), 61, 20); }), 0);
+
+  pollfd p{sink, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1);
+  char buf[512];
+  const ssize_t n = recv(sink, buf, sizeof buf, 0);
+  close(sink);
+  ASSERT_GT(n, 0);
+  const std::string message(buf, static_cast<size_t>(n));
+  const std::regex form("<11>[A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d zqtrivia\\[" +
+                        std::to_string(getpid()) +
+                        "\\]: Hatchwork: ERROR #  61  in Line 20  ON 03-21-2026 AT 14:03:\\d\\d");
+  EXPECT_TRUE(std::regex_match(message, form)) << message;
+  EXPECT_EQ(h.CallerReceived(), "");
 }
 
 TEST(ErrorReport, ReaderTagsForceTheLocalDisplayOthersLeaveTheSession) {

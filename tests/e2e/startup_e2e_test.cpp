@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/caller_terminal.hpp"
+#include "support/door_sys_installation.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
@@ -29,31 +31,6 @@ class StartupE2e : public ::testing::Test {
   }
   TempDir dir_{false};
 };
-
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// A DOOR.SYS call on COM1: and what the game needs to reach its first question.
-void WriteDoorSysInstallation(const TempDir& dir) {
-  dir.Write("DOOR.CFG", CrLf({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
-  std::vector<std::string> doorSys(52, "");
-  doorSys[0] = "COM1:";
-  doorSys[1] = doorSys[4] = "38400";
-  doorSys[3] = "1";
-  doorSys[5] = "Y";
-  doorSys[9] = "JOHN DOE";
-  doorSys[14] = "100";
-  doorSys[15] = "12";
-  doorSys[16] = "03/20/26";
-  doorSys[18] = "45";
-  doorSys[19] = "GR";
-  doorSys[25] = "7";
-  dir.Write("DOOR.SYS", CrLf(doorSys));
-  dir.Write("SYSOP.CFG", CrLf({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
-}
 
 TEST_F(StartupE2e, NoCommandTailShowsTheBannerAndEndsWithZero) {
   SysopConsole console({.command = {kBinary}, .workDir = dir_.Path()});
@@ -117,17 +94,43 @@ TEST_F(StartupE2e, DoorSysCallerGetsTheAnsiTestAndTheSysopSeesTheStatusLine) {
   EXPECT_NE(dir_.Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
 }
 
-TEST_F(StartupE2e, TerminationSignalEndsTheCallAndGivesTheConsoleBack) {
+// The sysop's own interrupt keys end the program as they always did.
+TEST_F(StartupE2e, InterruptSignalEndsTheCallAndGivesTheConsoleBack) {
   dir_.Write("SYSOP.CFG", CrLf({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
   SysopConsole console({.command = {kBinary, "LOCAL"}, .workDir = dir_.Path()});
   ASSERT_TRUE(console.Started());
   ASSERT_TRUE(console.WaitForText("Stand By"));
-  ASSERT_EQ(kill(console.ProgramPid(), SIGTERM), 0);
-  EXPECT_EQ(console.WaitForExit(), 128 + SIGTERM);
+  ASSERT_EQ(kill(console.ProgramPid(), SIGINT), 0);
+  EXPECT_EQ(console.WaitForExit(), 128 + SIGINT);
   // The console left the door's screen: the terminal's own screen is back, with
   // the door's last screen printed on it as a DOS console would leave it.
   EXPECT_EQ(console.Tmux({"display-message", "-p", "#{alternate_on}"}), "0\n");
   EXPECT_TRUE(console.WaitForText("Stand By"));
+}
+
+// A BBS ending the door (SIGTERM, or SIGHUP) at the game's menu: the call ends
+// as when the caller hangs up, DOOR.SYS written back and exit status 0.
+TEST_F(StartupE2e, BbsEndingTheDoorGetsTheDropFileBack) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    TempDir dir(false);
+    std::filesystem::copy(std::string(ZQ_SOURCE_DIR) + "/sample", dir.Path(),
+                          std::filesystem::copy_options::recursive);
+    WriteDoorSysInstallation(dir);
+    CallerTerminal caller;
+    SysopConsole console({.command = {kBinary, "DOOR.CFG"},
+                          .workDir = dir.Path(),
+                          .env = {"HATCHWORK_COM1=" + caller.SlavePath()}});
+    ASSERT_TRUE(console.Started());
+    ASSERT_TRUE(caller.WaitForReceived("Your choice please"));
+    caller.Type("Y\r");
+    ASSERT_TRUE(console.WaitForText("Press (ENTER) to Continue"));
+    caller.Type("\r");
+    ASSERT_TRUE(console.WaitForText("Welcome To"));
+    ASSERT_EQ(kill(console.ProgramPid(), sig), 0);
+    EXPECT_EQ(console.WaitForExit(), 0);
+    EXPECT_NE(dir.Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
+  }
 }
 
 TEST_F(StartupE2e, FossilLineOnTheSysopsOwnTerminalLeavesItToTheCaller) {

@@ -170,6 +170,31 @@ TEST(AtomicRewrite, WritableFileInAReadOnlyDirectoryIsRewrittenInPlace) {
   EXPECT_EQ(Entries(dir.File("bbs")), (std::set<std::string>{"DOOR.SYS"}));
 }
 
+// Only the door's own temporary files go, and only those a day old that no
+// writer holds; the folder of a file named is the one cleaned.
+TEST(StaleTemporaryFiles, OnlyOldUnlockedOnesOfTheDoorAreRemoved) {
+  hwtest::TempDir dir;
+  const time_t now = time(nullptr);
+  const timespec aged[2] = {{now - 25 * 3600, 0}, {now - 25 * 3600, 0}};
+  for (const char* name : {"ZQKWZ1.BUL.hwtmp-a1B2c3", "DOOR.SYS.hwtmp-zzzzzz", "held.hwtmp-123456",
+                           "young.hwtmp-abcdef", "NOTES.hwtmp-toolongname", "SAVE.ABCDEF"}) {
+    dir.Write(std::string("bbs/") + name, "x");
+    if (std::string(name) != "young.hwtmp-abcdef") {
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.File(std::string("bbs/") + name).c_str(), aged, 0), 0);
+    }
+  }
+  const int held = open(dir.File("bbs/held.hwtmp-123456").c_str(), O_RDWR);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &fl), 0);
+  EXPECT_EQ(RemoveStaleTemporaryFiles("BBS\\DOOR.SYS", now), 2u);
+  close(held);
+  EXPECT_EQ(Entries(dir.File("bbs")),
+            (std::set<std::string>{"held.hwtmp-123456", "young.hwtmp-abcdef",
+                                   "NOTES.hwtmp-toolongname", "SAVE.ABCDEF"}));
+  EXPECT_EQ(RemoveStaleTemporaryFiles("bbs", now), 1u);  // no longer held
+}
+
 TEST(AppendAndCopy, AppendCreatesAndAddsCrLf) {
   hwtest::TempDir dir;
   AppendLine("HATCHW.ERR", "first");

@@ -1,0 +1,29 @@
+#include "support/door_sys_installation.hpp"
+
+namespace hwtest {
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+void WriteDoorSysInstallation(const TempDir& dir) {
+  dir.Write("DOOR.CFG", CrLf({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
+  std::vector<std::string> doorSys(52, "");
+  doorSys[0] = "COM1:";
+  doorSys[1] = doorSys[4] = "38400";
+  doorSys[3] = "1";
+  doorSys[5] = "Y";
+  doorSys[9] = "JOHN DOE";
+  doorSys[14] = "100";
+  doorSys[15] = "12";
+  doorSys[16] = "03/20/26";
+  doorSys[18] = "45";
+  doorSys[19] = "GR";
+  doorSys[25] = "7";
+  dir.Write("DOOR.SYS", CrLf(doorSys));
+  dir.Write("SYSOP.CFG", CrLf({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
+}
+
+}  // namespace hwtest
