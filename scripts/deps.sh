@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages the build and the tests need are installed.
 # As root it installs what is missing; otherwise it prints the one line to run.
+# Packages named as arguments are wanted as well (scripts/screenshots.sh names its own).
 set -euo pipefail
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev libvterm-dev tmux nlohmann-json3-dev
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev man-db dpkg-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -157,7 +157,7 @@ void MainMenu(Game& game) {
 void GameMain(hw::Door& door, const std::string& commandTail) {
   Game game{door, {}, commandTail};
   door.session.programTitle = "ZQ TRIVIA ";
-  door.session.programVersion = "Version 1.0";
+  door.session.programVersion = std::string("Version ") + kVersionNumber;
   door.session.programName = "ZQKWZ1";
   hw::OpenDoor(door, commandTail);
   hw::WithErrorTrap(door, [&] { RunGame(game); });

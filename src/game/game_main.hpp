@@ -7,6 +7,10 @@
 
 namespace zq {
 
+// The program's version: the main menu shows it, --version prints it, and the
+// build checks that the package carries the same number.
+inline constexpr const char* kVersionNumber = "1.0";
+
 // What the game's operations work on: the door and the game's state.
 struct Game {
   hw::Door& door;

@@ -11,14 +11,26 @@
 
 namespace hwtest {
 
-CallerTerminal::CallerTerminal(int rows, int cols) : rows_(rows), screen_(rows, cols) {
+CallerTerminal::CallerTerminal(int rows, int cols)
+    : pty_(std::make_unique<PtyPair>()), line_(pty_->Master()), rows_(rows), screen_(rows, cols) {
   if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   drain_ = std::thread([this] { Drain(); });
+}
+
+CallerTerminal::CallerTerminal(int socketFd, int rows, int cols)
+    : line_(socketFd), rows_(rows), screen_(rows, cols) {
+  if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+  drain_ = std::thread([this] { Drain(); });
+}
+
+std::unique_ptr<CallerTerminal> CallerTerminal::OnSocket(int socketFd, int rows, int cols) {
+  return std::unique_ptr<CallerTerminal>(new CallerTerminal(socketFd, rows, cols));
 }
 
 CallerTerminal::~CallerTerminal() {
   StopDrain();
   for (int fd : wake_) close(fd);
+  if (!pty_ && line_ >= 0) close(line_);
 }
 
 void CallerTerminal::StopDrain() {
@@ -32,12 +44,12 @@ void CallerTerminal::StopDrain() {
 void CallerTerminal::Drain() {
   hw::RealClock clock;
   for (;;) {
-    pollfd fds[2] = {{pty_.Master(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd fds[2] = {{line_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (clock.Wait(fds, -1) <= 0) continue;
     if (fds[1].revents != 0) return;
     if (fds[0].revents == 0) continue;
     char buf[4096];
-    const ssize_t n = read(pty_.Master(), buf, sizeof buf);
+    const ssize_t n = read(line_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     std::string answers;
@@ -47,16 +59,21 @@ void CallerTerminal::Drain() {
       screen_.Feed(std::string_view(buf, static_cast<size_t>(n)));
       answers = screen_.TakeAnswers();
     }
-    if (!answers.empty()) WriteAll(pty_.Master(), answers);
+    if (!answers.empty()) WriteAll(line_, answers);
     changed_.notify_all();
   }
 }
 
-void CallerTerminal::Type(std::string_view bytes) { WriteAll(pty_.Master(), bytes); }
+void CallerTerminal::Type(std::string_view bytes) { WriteAll(line_, bytes); }
 
 void CallerTerminal::HangUp() {
   StopDrain();
-  pty_.CloseMaster();
+  if (pty_) {
+    pty_->CloseMaster();
+  } else if (line_ >= 0) {
+    close(line_);
+  }
+  line_ = -1;
 }
 
 std::string CallerTerminal::Received() const {

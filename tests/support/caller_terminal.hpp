@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,16 +23,19 @@ namespace hwtest {
 class CallerTerminal {
  public:
   explicit CallerTerminal(int rows = 24, int cols = 80);
+  // The caller at the far end of a connected socket (taken over, closed at the
+  // end) instead of a pty: a telnet caller.
+  static std::unique_ptr<CallerTerminal> OnSocket(int socketFd, int rows = 24, int cols = 80);
   ~CallerTerminal();  // stops the thread, closes both ends
   CallerTerminal(const CallerTerminal&) = delete;
   CallerTerminal& operator=(const CallerTerminal&) = delete;
 
-  // The door's line, to hand it as HATCHWORK_COMn.
-  const std::string& SlavePath() const { return pty_.SlavePath(); }
-  int Slave() const { return pty_.Slave(); }
+  // The door's line, to hand it as HATCHWORK_COMn (pty callers only).
+  const std::string& SlavePath() const { return pty_->SlavePath(); }
+  int Slave() const { return pty_->Slave(); }
   // Our copy of the slave, once the door has its own (so that the door ending
   // leaves the line without a slave).
-  void CloseSlave() { pty_.CloseSlave(); }
+  void CloseSlave() { pty_->CloseSlave(); }
 
   // Bytes the caller types.
   void Type(std::string_view bytes);
@@ -59,7 +63,10 @@ class CallerTerminal {
   void Drain();
   void StopDrain();
 
-  PtyPair pty_;
+  CallerTerminal(int socketFd, int rows, int cols);
+
+  std::unique_ptr<PtyPair> pty_;  // null for a socket caller
+  int line_;                      // the pty master or the socket
   int rows_;
   VtermScreen screen_;
   std::string received_;

@@ -1,0 +1,99 @@
+// The Mystic and WWIV guides' calls: DOOR32.SYS and CHAIN.TXT written as those
+// hosts write them on Linux (lower-case names, LF line ends, in the node's temp
+// folder), the door on the pty the host gives it, a round played through
+// libvterm, the drop file written back. Disabled until the door reads these two
+// drop files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/host_launcher.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tmux_session.hpp"
+
+namespace hwtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDoor = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
+
+std::string LfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class Door32ChainCall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(std::string(ZQ_SOURCE_DIR) + "/sample", dir_.File("zqtrivia"),
+             fs::copy_options::recursive);
+    int status = -1;
+    RunProgram({std::string(ZQ_BINARY_DIR) + "/zqtool", "compile",
+                dir_.File("zqtrivia/questions.txt"), dir_.File("zqtrivia/ZQ.DAT")},
+               &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream questions(dir_.File("zqtrivia/questions.txt"));
+    for (std::string line; right_.empty() && std::getline(questions, line);) {
+      if (line.rfind("Answer:", 0) == 0) right_ = line.substr(line.find_first_not_of(' ', 7), 1);
+    }
+  }
+  // The host's node folder with its drop file, the door's configuration naming
+  // it through %PCBNODE%, and the door run as the guide's command line does.
+  void PlayFrom(const std::string& nodeFolder, const std::string& dropName,
+                const std::string& contents, const std::string& node) {
+    fs::create_directories(dir_.File(nodeFolder));
+    const std::string drop = dir_.File(nodeFolder + "/" + dropName);
+    dir_.Write(nodeFolder + "/" + dropName, contents);
+    const ino_t before = Inode(drop);
+    std::string folderTemplate = nodeFolder;
+    folderTemplate.replace(folderTemplate.rfind(node), node.size(), "%PCBNODE%");
+    dir_.Write("zqtrivia/door.cfg",
+               LfLines({dir_.File(folderTemplate + "/" + dropName), "Test BBS", "Sam", "Sysop"}));
+    HostedDoor door(HostLine::kPty, {.argv = {"/usr/bin/env", "PCBNODE=" + node, kDoor,
+                                              "door.cfg", "/FD"},
+                                     .workDir = dir_.File("zqtrivia")});
+    ASSERT_TRUE(door.Started());
+    EXPECT_TRUE(PlayOneRound(door.Caller(), right_));
+    EXPECT_EQ(door.WaitForExit(), 0);
+    EXPECT_NE(Inode(drop), before) << "not written back";
+  }
+
+  TempDir dir_{false};
+  std::string right_;
+};
+
+// Mystic on Linux: door32.sys in temp<node>/, comm type 2 (telnet) with the
+// socket's number, although the door gets the connection on a pty as stdio.
+TEST_F(Door32ChainCall, DISABLED_MysticDoor32SysOnItsPty) {
+  PlayFrom("mystic/temp2", "door32.sys",
+           LfLines({"2", "6", "38400", "Mystic BBS v1.12 A48", "14", "Linus Pauling", "linus",
+                    "20", "45", "1", "2"}),
+           "2");
+}
+
+// WWIV on Linux: chain.txt in the node's temp folder, seconds left on line 16,
+// the node on line 32.
+TEST_F(Door32ChainCall, DISABLED_WwivChainTxtOnItsPty) {
+  PlayFrom("wwiv/e/1/temp", "chain.txt",
+           LfLines({"3",         "maxwell",    "James Maxwell", "", "45",  "M",  "0",
+                    "03/19/26",  "80",         "25",            "50", "0", "0",  "1",
+                    "1",         "2700.00",    "/wwiv/gfiles/", "/wwiv/data/", "030126.log",
+                    "38400",     "1",          "WWIV Test BBS", "The Sysop",   "36000",
+                    "120",       "0",          "0",             "0",           "0",
+                    "8N1",       "38400",      "1"}),
+           "1");
+}
+
+}  // namespace
+}  // namespace hwtest

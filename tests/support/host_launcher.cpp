@@ -1,0 +1,201 @@
+#include "support/host_launcher.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "support/tmux_session.hpp"
+
+extern char** environ;
+
+namespace hwtest {
+namespace {
+
+// A TCP connection on the loopback: the caller's end and the door's end.
+std::pair<int, int> TcpConnection() {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    throw std::runtime_error("no loopback listener");
+  }
+  const int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (caller < 0 || connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    throw std::runtime_error("no loopback connection");
+  }
+  const int door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (door < 0) throw std::runtime_error("accept failed");
+  return {caller, door};
+}
+
+// The settings of a pty fresh from the kernel (cooked, echo), as a host's pty
+// library leaves it for the door.
+void FreshPtySettings(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return;
+  t.c_iflag = ICRNL | IXON | IUTF8;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB)) | CS8 | CREAD;
+  t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+}  // namespace
+
+HostedDoor::HostedDoor(HostLine line, HostLaunch launch) {
+  signal(SIGPIPE, SIG_IGN);  // a caller typing into a closed socket gets EPIPE
+  int doorEnd = -1;
+  switch (line) {
+    case HostLine::kPty:
+    case HostLine::kSerialDevice:
+      caller_ = std::make_unique<CallerTerminal>();
+      doorEnd = caller_->Slave();
+      devicePath_ = caller_->SlavePath();
+      break;
+    case HostLine::kTcpAsStdio:
+    case HostLine::kTcpAsDescriptor: {
+      const auto [callerEnd, door] = TcpConnection();
+      caller_ = CallerTerminal::OnSocket(callerEnd);
+      doorEnd = door;
+      break;
+    }
+    case HostLine::kUnixSocketAsStdio: {
+      int pair[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        throw std::runtime_error("socketpair failed");
+      }
+      caller_ = CallerTerminal::OnSocket(pair[0]);
+      doorEnd = pair[1];
+      break;
+    }
+  }
+  if (line == HostLine::kSerialDevice) {
+    launch.env.push_back("HATCHWORK_COM1=" + devicePath_);
+  }
+  Launch(launch, doorEnd, line);
+  // Only the door holds its end of the line from here on: its end closing is
+  // then the caller's hang-up, and the door ending leaves the caller EOF.
+  if (line == HostLine::kSerialDevice) {
+    // The door opens the device by name: our copy of the slave stays until the
+    // door has it (its first bytes came), or the pty would hang up before.
+    PollUntil([&] { return !caller_->Received().empty(); });
+    caller_->CloseSlave();
+  } else if (line == HostLine::kPty) {
+    caller_->CloseSlave();
+  } else {
+    close(doorEnd);
+  }
+}
+
+void HostedDoor::Launch(const HostLaunch& launch, int lineFd, HostLine line) {
+  std::vector<std::string> env = launch.env;
+  env.push_back("LANG=C.UTF-8");
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string var = *e;
+    if (var.rfind("HATCHWORK_", 0) != 0 && var.rfind("LANG=", 0) != 0 &&
+        var.rfind("PCBNODE=", 0) != 0) {
+      env.push_back(var);
+    }
+  }
+  std::vector<std::string> args = launch.argv;
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const int descriptor = launch.descriptor;
+  const char* workDir = launch.workDir.c_str();
+
+  pid_ = fork();
+  if (pid_ != 0) return;
+  // The child: a session of its own, so nothing reaches the suite's terminal.
+  setsid();
+  const int null = open("/dev/null", O_RDWR);
+  int in = null, out = null;
+  switch (line) {
+    case HostLine::kPty:
+      ioctl(lineFd, TIOCSCTTY, 0);
+      FreshPtySettings(lineFd);
+      in = out = lineFd;
+      break;
+    case HostLine::kTcpAsStdio:
+    case HostLine::kUnixSocketAsStdio:
+      in = out = lineFd;
+      break;
+    case HostLine::kTcpAsDescriptor:
+      if (lineFd == descriptor) {
+        fcntl(lineFd, F_SETFD, 0);  // dup2 onto itself would leave close-on-exec
+      } else {
+        dup2(lineFd, descriptor);
+      }
+      break;
+    case HostLine::kSerialDevice:
+      break;
+  }
+  dup2(in, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  dup2(line == HostLine::kPty ? lineFd : null, STDERR_FILENO);
+  // Nothing else of ours reaches the door; the handed-over descriptor stays.
+  if (line == HostLine::kTcpAsDescriptor && descriptor > 2) {
+    if (descriptor > 3) close_range(3, static_cast<unsigned>(descriptor - 1), 0);
+    close_range(static_cast<unsigned>(descriptor + 1), ~0U, 0);
+  } else {
+    close_range(3, ~0U, 0);
+  }
+  if (chdir(workDir) != 0) _exit(126);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+HostedDoor::~HostedDoor() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void HostedDoor::Signal(int sig) {
+  if (pid_ > 0 && !status_) kill(pid_, sig);
+}
+
+std::optional<int> HostedDoor::WaitForExit() {
+  PollUntil([&] {
+    int st = 0;
+    if (status_ || pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return status_.has_value();
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return true;
+  });
+  return status_;
+}
+
+testing::AssertionResult PlayOneRound(CallerTerminal& caller, const std::string& rightAnswer) {
+  if (auto r = caller.WaitForReceived("Your choice please"); !r) return r;
+  caller.Type("Y\r");
+  if (auto r = caller.WaitForText(23, "Press (ENTER) to Continue"); !r) return r;
+  caller.Type("\r");
+  if (auto r = caller.WaitForText(4, "Welcome To Gloam-Strider Trivia"); !r) return r;
+  caller.Type("1\r");
+  if (auto r = caller.WaitForText(21, "YOUR ANSWER =====>"); !r) return r;
+  caller.Type(rightAnswer + "\r");
+  if (auto r = caller.WaitForText(19, "CORRECT"); !r) return r;
+  if (auto r = caller.WaitForText(20, "No. 2"); !r) return r;
+  caller.Type("E\r");
+  if (auto r = caller.WaitForText(11, "Would you like to see the Top Ten List?"); !r) return r;
+  caller.Type("N");
+  return testing::AssertionSuccess();
+}
+
+}  // namespace hwtest
