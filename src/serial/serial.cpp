@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "serial/telnet_input.hpp"
+#include <cstdlib>
+#include <cstring>
 
 namespace hw {
 namespace {
@@ -20,6 +20,11 @@ constexpr unsigned char kIac = 255;
 
 bool IsHangupErrno(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
 
+bool EnvIs(const char* name, const char* value) {
+  const char* set = std::getenv(name);
+  return set != nullptr && std::strcmp(set, value) == 0;
+}
+
 }  // namespace
 
 Serial::Serial() = default;
@@ -29,7 +34,25 @@ void Serial::Reset() {
   inbuf_.clear();
   inpos_ = 0;
   dropped_ = false;
-  telnetState_ = 0;
+  telnetLine_ = false;
+  telnet_ = TelnetInput();
+}
+
+// HATCHWORK_TELNET=1 declares any line telnet; HATCHWORK_TELNET_NEGOTIATE=0
+// leaves the negotiation to a host that has done it (commands are still taken
+// out of the input).
+void Serial::StartTelnet() {
+  telnetLine_ = backend_->Telnet() || EnvIs("HATCHWORK_TELNET", "1");
+  if (!telnetLine_) return;
+  telnet_ = TelnetInput(!EnvIs("HATCHWORK_TELNET_NEGOTIATE", "0"));
+  SendCommands(telnet_.Offers());
+}
+
+void Serial::SendCommands(std::string_view commands) {
+  if (commands.empty()) return;
+  sendingCommands_ = true;
+  Send(commands);
+  sendingCommands_ = false;
 }
 
 void Serial::OpenWith(std::unique_ptr<LineBackend> backend) {
@@ -37,6 +60,7 @@ void Serial::OpenWith(std::unique_ptr<LineBackend> backend) {
   InstallLineSignals();
   backend_ = std::move(backend);
   description_ = "test line";
+  StartTelnet();
 }
 
 void Serial::Close() {
@@ -64,7 +88,12 @@ void Serial::Fill() {
   for (int i = 0; i < kReadsPerFill; ++i) {
     ssize_t n = read(backend_->InFd(), buf, sizeof buf);
     if (n > 0) {
-      StripTelnet({buf, static_cast<size_t>(n)}, telnetState_, backend_->Telnet(), inbuf_);
+      if (telnetLine_) {
+        telnet_.Feed({buf, static_cast<size_t>(n)}, inbuf_);
+        SendCommands(telnet_.TakeReplies());
+      } else {
+        inbuf_.append(buf, static_cast<size_t>(n));
+      }
       if (static_cast<size_t>(n) < sizeof buf) return;
       continue;
     }
@@ -135,9 +164,9 @@ bool Serial::WaitWritable() {
 
 void Serial::Send(std::string_view bytes) {
   if (!backend_ || CarrierDropped()) return;
-  const bool telnet = backend_->Telnet();
+  const bool telnet = backend_->Telnet();  // a socket
   std::string doubled;
-  if (telnet && bytes.find(static_cast<char>(kIac)) != std::string_view::npos) {
+  if (telnetLine_ && !sendingCommands_ && bytes.find(static_cast<char>(kIac)) != std::string_view::npos) {
     doubled.reserve(bytes.size() + 8);
     for (char c : bytes) {
       doubled.push_back(c);

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "serial/telnet_input.hpp"
+
 namespace hw {
 
 // The error a line that cannot be opened is reported with ("Device unavailable").
@@ -26,7 +28,7 @@ class LineBackend {
   // True while the carrier is present (modem lines where the device has them;
   // otherwise no hang-up seen yet).
   virtual bool CarrierPresent() = 0;
-  // Whether output byte 255 must be doubled (a telnet socket).
+  // True on a socket line: telnet is spoken there (see Serial::TelnetLine).
   virtual bool Telnet() const = 0;
   // Restores the line's settings; called once on close.
   virtual void Restore() = 0;
@@ -61,6 +63,10 @@ class Serial {
   int PollFd() const;
   // True when closing and reopening would lose the line.
   bool KeepOpenOnRefresh() const;
+  // True when telnet is spoken on the line: a socket, or any line when
+  // HATCHWORK_TELNET=1 (a host that pipes a raw telnet stream through a pty).
+  // Elsewhere every byte is a character, 255 included.
+  bool TelnetLine() const { return telnetLine_; }
   // Device or description of the open line, for messages.
   const std::string& Description() const { return description_; }
 
@@ -70,6 +76,8 @@ class Serial {
  private:
   void Fill();  // reads what is available into the input buffer (telnet removed)
   void Reset();
+  void StartTelnet();  // on a telnet line, the filter and the door's opening offers
+  void SendCommands(std::string_view commands);  // telnet commands, IAC not doubled
   void OpenFossil(uint16_t& status, int16_t flow);
   void OpenDirect(int16_t port, int16_t flow);
   bool WaitWritable();  // false when the line went while waiting
@@ -79,8 +87,9 @@ class Serial {
   std::string inbuf_;
   size_t inpos_ = 0;
   bool dropped_ = false;
-  // telnet input state
-  int telnetState_ = 0;
+  bool telnetLine_ = false;
+  bool sendingCommands_ = false;
+  TelnetInput telnet_;
 };
 
 // Backend over descriptors the door was given (stdio, fd:N) or a test opened
