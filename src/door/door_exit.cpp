@@ -66,7 +66,7 @@ void CloseDoor(Door& door, const std::string& exitMode) {
   // while the goodbye lines go out just lets this exit run on.
   door.carrierArmed = false;
   WithErrorTrap(door, [&] {
-    if (Upper(door.session.commandTail).find("LOCAL") != std::string::npos) {
+    if (TailHasWord(door.session.commandTail, "LOCAL")) {
       LocalPrint(door, "\r\nReturning you to DOS", MakeAttr(15, 0));
     } else {
       if (Upper(exitMode) == "Y") SayGoodbye(door);

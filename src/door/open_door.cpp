@@ -7,6 +7,7 @@
 
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
+#include "door/program.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/cell_screen.hpp"
 #include "platform/files.hpp"
@@ -132,12 +133,12 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   const std::string upperTail = Upper(commandTail);
   s.commandLine = upperTail;
   s.irqNumber = IrqFromTail(upperTail);
-  s.useFossil = Contains(upperTail, "/FD");
+  s.useFossil = TailHasWord(commandTail, "/FD");
   if (const size_t blank = s.commandLine.find(' '); blank != std::string::npos) {
     s.commandLine.resize(blank + 1);
   }
 
-  if (Contains(upperTail, "LOCAL")) {
+  if (TailHasWord(commandTail, "LOCAL")) {
     SetLocalSession(s, now);
   } else {
     const std::string configPath = Trim(s.commandLine);

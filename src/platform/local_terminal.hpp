@@ -66,10 +66,21 @@ class ScriptedTerminal : public LocalTerminal {
   int presents_ = 0;
 };
 
+// What the caller's line uses or may use: descriptors (standard input and
+// output, an inherited fd:N) and device paths.
+struct CallerLineDevices {
+  std::vector<int> fds;
+  std::vector<std::string> paths;
+};
+
+// True when fd is the terminal open on ttyFd (a descriptor on /dev/tty).
+bool IsSameTerminal(int ttyFd, int fd);
+
 // The ncurses console on the controlling terminal (/dev/tty) when there is one
-// and it is not the descriptor lineFd (the caller's line). Falls back to the
+// and it is none of the caller's line's descriptors or devices: the caller must
+// never see the sysop's screen nor reach the sysop's keys. Falls back to the
 // headless terminal otherwise. A terminal smaller than 80 x 25 shows a clear
 // message in place of the screen until it is made large enough.
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd);
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(const CallerLineDevices& line);
 
 }  // namespace hw

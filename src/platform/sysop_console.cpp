@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -41,12 +43,33 @@ void RestoreAtExit() {
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-bool SameDevice(int a, int b) {
-  struct stat sa {
-  }, sb{};
-  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// The terminal behind a descriptor opened on /dev/tty: fstat gives the device
+// of /dev/tty itself (5, 0), the kernel tells the real one.
+bool RealTerminalDevice(int ttyFd, dev_t& dev) {
+  unsigned int encoded = 0;
+  if (ioctl(ttyFd, TIOCGDEV, &encoded) != 0) return false;
+  dev = makedev((encoded >> 8) & 0xfff, (encoded & 0xff) | ((encoded >> 12) & 0xfff00));
+  return true;
+}
+
+// A device node (from stat) that reaches the terminal open on ttyFd.
+bool IsTerminalNode(int ttyFd, const struct stat& node) {
+  if (!S_ISCHR(node.st_mode)) return false;
+  struct stat tty {};
+  if (fstat(ttyFd, &tty) == 0 && node.st_rdev == tty.st_rdev) return true;  // /dev/tty itself
+  dev_t real = 0;
+  return RealTerminalDevice(ttyFd, real) && node.st_rdev == real;
+}
+
+bool LineUsesTerminal(int ttyFd, const CallerLineDevices& line) {
+  for (int fd : line.fds) {
+    if (IsSameTerminal(ttyFd, fd)) return true;
+  }
+  for (const std::string& path : line.paths) {
+    struct stat node {};
+    if (stat(path.c_str(), &node) == 0 && IsTerminalNode(ttyFd, node)) return true;
+  }
+  return false;
 }
 
 std::string SizeMessage(int rows, int cols) {
@@ -273,13 +296,23 @@ void SysopConsole::Shutdown() {
 
 }  // namespace
 
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd) {
+bool IsSameTerminal(int ttyFd, int fd) {
+  struct stat line {}, tty{};
+  if (fd < 0 || fstat(fd, &line) != 0 || fstat(ttyFd, &tty) != 0) return false;
+  if (line.st_dev == tty.st_dev && line.st_ino == tty.st_ino) return true;
+  if (IsTerminalNode(ttyFd, line)) return true;
+  // A terminal whose session is ours is our controlling terminal.
+  const pid_t session = isatty(fd) ? tcgetsid(fd) : -1;
+  return session != -1 && session == getsid(0);
+}
+
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(const CallerLineDevices& line) {
   const char* term = getenv("TERM");
   if (term == nullptr || *term == '\0') return MakeHeadlessTerminal();
 
   const int ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (ttyFd < 0) return MakeHeadlessTerminal();
-  if (lineFd >= 0 && SameDevice(ttyFd, lineFd)) {
+  if (LineUsesTerminal(ttyFd, line)) {
     close(ttyFd);
     return MakeHeadlessTerminal();
   }
