@@ -94,7 +94,12 @@ void CarrierLost(Door& door) {
 
 void CheckCarrierStep(Door& door) {
   if (const int sig = TerminationSignal()) throw DoorExit{128 + sig};
-  if (door.carrierArmed && door.serial.CarrierDropped()) CarrierLost(door);
+  if (!door.carrierArmed) return;
+  // A local session's player sits at the sysop's terminal: that terminal
+  // hanging up is this session's carrier loss.
+  const bool terminalGone =
+      door.session.localMode && (HangupSignalled() || door.local.Terminal().Gone());
+  if (door.serial.CarrierDropped() || terminalGone) CarrierLost(door);
 }
 
 }  // namespace hw

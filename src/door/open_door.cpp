@@ -160,7 +160,11 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   s.cursorRow = static_cast<int16_t>(door.local.Cells().CursorRow());
   s.cursorColumn = static_cast<int16_t>(door.local.Cells().CursorCol());
 
-  if (!s.localMode) OpenCallerLine(door);
+  if (s.localMode) {
+    door.carrierArmed = true;  // the sysop's terminal stands for the line
+  } else {
+    OpenCallerLine(door);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ class LocalTerminal {
   virtual bool Attached() const = 0;
   // Restores the terminal for good (program end, error, signal).
   virtual void Shutdown() = 0;
+  // True once the terminal has hung up (EOF or EIO on it, POLLHUP): nothing
+  // more can be shown or read there.
+  virtual bool Gone() const { return false; }
   // True when the terminal must be drawn again although the cells did not change
   // (first draw, after Resume, after a resize).
   virtual bool NeedsRedraw() const { return false; }

@@ -2,6 +2,7 @@
 // terminal, and the keys read from it as bytes and decoded here.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -113,10 +114,11 @@ class SysopConsole : public LocalTerminal {
   void Resume() override;
   bool Attached() const override { return !shut_; }
   void Shutdown() override;
+  bool Gone() const override;
   bool NeedsRedraw() const override { return Drawing() && (fullRedraw_ || gWindowChanged); }
 
  private:
-  bool Drawing() const { return !shut_ && !suspended_; }
+  bool Drawing() const { return !shut_ && !suspended_ && !gone_; }
   void SetUpColours();
   short PairFor(short fg, short bg);
   bool FollowSize();  // true when the terminal is large enough
@@ -142,7 +144,16 @@ class SysopConsole : public LocalTerminal {
   bool showingMessage_ = false;
   int cursorState_ = -1;  // last curs_set value
   bool suspended_ = false, shut_ = false;
+  mutable bool gone_ = false;
 };
+
+bool SysopConsole::Gone() const {
+  if (!gone_ && keyFd_ >= 0) {
+    pollfd p{keyFd_, 0, 0};
+    gone_ = poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+  return gone_;
+}
 
 void SysopConsole::SetUpColours() {
   if (!has_colors() || start_color() == ERR) return;
@@ -264,6 +275,7 @@ std::optional<std::string> SysopConsole::ReadKey() {
       // readable for ever.
       close(keyFd_);
       keyFd_ = -1;
+      gone_ = true;
     }
     break;
   }
@@ -290,7 +302,8 @@ void SysopConsole::Resume() {
 void SysopConsole::Shutdown() {
   if (shut_) return;
   shut_ = true;
-  if (!suspended_) endwin();
+  // A terminal that hung up has nothing left to restore.
+  if (!suspended_ && !Gone()) endwin();
   sigaction(SIGWINCH, &oldWinch_, nullptr);
 }
 

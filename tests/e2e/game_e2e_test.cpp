@@ -20,11 +20,11 @@
 
 #include "platform/clock.hpp"
 #include "support/caller_terminal.hpp"
+#include "support/door_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 #include "support/vterm_screen.hpp"
 
-extern char** environ;
 
 namespace hwtest {
 namespace {
@@ -359,57 +359,6 @@ TEST_F(GameE2e, RemoteDoorSysCallThroughATerminalEmulator) {
   EXPECT_EQ(Trimmed(players.substr(45, 9)), "10");
 }
 
-// A door run headless (standard input and output not a terminal), the caller on
-// its own pty; its output goes to a log for failure messages.
-class HeadlessDoor {
- public:
-  HeadlessDoor(const std::string& workDir, const std::string& config, const std::string& line,
-               const std::string& log) {
-    // Everything the child needs is made before fork: the callers' threads run.
-    std::vector<std::string> env = {"HATCHWORK_COM1=" + line, "LANG=C.UTF-8"};
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string var = *e;
-      if (var.rfind("HATCHWORK_", 0) != 0 && var.rfind("LANG=", 0) != 0) env.push_back(var);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = kDoor;
-    std::string argument = config;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_ = fork();
-    if (pid_ != 0) return;
-    if (chdir(workDir.c_str()) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDONLY);
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-    close_range(3, ~0U, 0);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  ~HeadlessDoor() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::optional<int> WaitForExit() {
-    PollUntil([&] {
-      int st = 0;
-      if (pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return false;
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      return true;
-    });
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
 std::string DoorSysFor(const std::string& name) {
   std::ifstream in(kSample + "/DOOR.SYS");
   std::string text;
@@ -456,15 +405,18 @@ TEST_F(GameE2e, TwoCallsAtOnceKeepBothPlayers) {
   Installation game;
   const std::vector<Caller> callers = {{"ALICE AHEAD", "node1", 3}, {"BOB BEHIND", "node2", 2}};
   std::vector<std::unique_ptr<CallerTerminal>> lines;
-  std::vector<std::unique_ptr<HeadlessDoor>> doors;
+  std::vector<std::unique_ptr<DoorProcess>> doors;
   for (const Caller& c : callers) {
     fs::create_directory(game.Dir().File(c.node));
     const std::string dropFile = game.Dir().File(c.node + "/DOOR.SYS");
     game.Dir().Write(c.node + "/DOOR.SYS", DoorSysFor(c.name));
     game.Dir().Write(c.node + ".cfg", dropFile + "\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
     lines.push_back(std::make_unique<CallerTerminal>());
-    doors.push_back(std::make_unique<HeadlessDoor>(
-        game.Path(), c.node + ".cfg", lines.back()->SlavePath(), game.Dir().File(c.node + ".log")));
+    doors.push_back(std::make_unique<DoorProcess>(
+        DoorProcessOptions{.workDir = game.Path(),
+                           .args = {c.node + ".cfg"},
+                           .env = {"HATCHWORK_COM1=" + lines.back()->SlavePath()},
+                           .log = game.Dir().File(c.node + ".log")}));
   }
   // Both play at once: each on its own thread, the saves interleaving.
   std::vector<testing::AssertionResult> played(callers.size(), testing::AssertionSuccess());
