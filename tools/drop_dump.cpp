@@ -1,5 +1,7 @@
 #include "drop_dump.hpp"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 #include "door/error_report.hpp"
@@ -55,7 +57,9 @@ bool ReadAsTheDoorDoes(hw::DoorSession& s, const hw::DropContext& ctx, const std
 
 int DumpDropFile(const std::string& path, std::ostream& out, std::ostream& err) {
   if (!hw::FileLength(path)) {
-    err << "zqtool: " << path << ": no such file\n";
+    struct stat st {};
+    err << "zqtool: " << path
+        << (stat(path.c_str(), &st) == 0 ? ": not a regular file\n" : ": no such file\n");
     return kExitUnread;
   }
   hw::DoorSession s;
