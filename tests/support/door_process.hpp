@@ -17,10 +17,10 @@
 namespace hwtest {
 
 struct DoorProcessOptions {
-  std::string workDir;
-  std::vector<std::string> args;  // the command tail's words
-  std::vector<std::string> env;   // NAME=value; HATCHWORK_* and LANG of ours are not passed
-  std::string log;                // standard output and error
+  std::string workDir{};
+  std::vector<std::string> args{};  // the command tail's words
+  std::vector<std::string> env{};  // NAME=value; HATCHWORK_* and LANG of ours are not passed
+  std::string log{};                // standard output and error
   int handFd = -1;                // our descriptor, given to the door as fd 3
   std::string controllingTerminal{};  // a tty opened in the child as fd 3
 };
