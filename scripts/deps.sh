@@ -2,7 +2,7 @@
 # Makes sure the Debian packages the build and the tests need are installed.
 # As root it installs what is missing; otherwise it prints the one line to run.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev libvterm-dev tmux)
+packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev libvterm-dev tmux telnet)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

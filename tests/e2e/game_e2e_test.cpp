@@ -1,9 +1,13 @@
 // Whole games played with the real programs: the sample installation with its
 // questions compiled by zqtool, the door started as a BBS (or the sysop) starts
 // it, the sysop's console in tmux and the caller on a pty into libvterm.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -449,6 +454,104 @@ TEST_F(GameE2e, TwoCallsAtOnceKeepBothPlayers) {
   ASSERT_GE(data.size(), 3u);
   EXPECT_EQ(data[1], " 30 ,Alice Ahead");
   EXPECT_EQ(data[2], " 20 ,Bob Behind");
+}
+
+// Byte 255 is a CP437 character on a pty: FF FA (telnet's IAC SB anywhere
+// else) swallows nothing, and 1 ENTER after two backspaces starts the round.
+TEST_F(GameE2e, TelnetBytesOnAPtyAreCharacters) {
+  Installation game;
+  game.Dir().Write("DOOR.SYS", DoorSysFor("PAT PTY"));
+  game.Dir().Write("pty.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+  CallerTerminal caller;
+  DoorProcess door({.workDir = game.Path(),
+                    .args = {"pty.cfg"},
+                    .env = {"HATCHWORK_COM1=" + caller.SlavePath()},
+                    .log = game.Dir().File("door.log")});
+  ASSERT_TRUE(caller.WaitForReceived("Your choice please")) << game.Read("door.log");
+  caller.Type("Y\r");
+  ASSERT_TRUE(caller.WaitForText(23, "Press (ENTER) to Continue"));
+  caller.Type("\r");
+  ASSERT_TRUE(caller.WaitForText(4, "Welcome To Gloam-Strider Trivia"));
+  caller.Type("\xff\xfa\b\b1\r");
+  EXPECT_TRUE(caller.WaitForText(4, questions_[0].text));
+  caller.HangUp();
+  EXPECT_EQ(door.WaitForExit(), 0);
+}
+
+// A listening socket on the loopback; Accept gives the caller's connection.
+class LoopbackListener {
+ public:
+  LoopbackListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&at), len) != 0 || listen(fd_, 1) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+      throw std::runtime_error("no loopback socket");
+    }
+    port_ = ntohs(at.sin_port);
+  }
+  ~LoopbackListener() { close(fd_); }
+  int Port() const { return port_; }
+  int Accept() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(kTmuxPatience.count())) != 1) return -1;
+    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Debian's telnet client in a tmux pane is the caller; the accepted connection
+// is handed to the door as fd:3, the door in a session of its own with no
+// terminal. The client must go to character mode with the door echoing.
+TEST_F(GameE2e, RealTelnetClientOnASocketLine) {
+  HW_SKIP_WITHOUT_TMUX();
+  if (!fs::exists("/usr/bin/telnet")) GTEST_SKIP() << "the telnet client is not installed";
+  Installation game;
+  game.Dir().Write("DOOR.SYS", DoorSysFor("TELLY NET"));
+  game.Dir().Write("net.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+  LoopbackListener listener;
+  TmuxSession client({.command = {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener.Port())},
+                      .rows = 24});
+  const int connection = listener.Accept();
+  ASSERT_GE(connection, 0) << client.Capture();
+  DoorProcess door({.workDir = game.Path(),
+                    .args = {"net.cfg"},
+                    .env = {"HATCHWORK_COM1=fd:3"},
+                    .log = game.Dir().File("door.log"),
+                    .handFd = connection});
+  close(connection);
+
+  // Positioned where the door put it: the ANSI test saw the cursor report.
+  ASSERT_TRUE(client.WaitForText(10, " Your choice please <YES,NO, OR EXIT>"))
+      << game.Read("door.log");
+  client.SendText("Y");
+  ASSERT_TRUE(client.WaitForText(10, "EXIT>Y"));
+  // The Y is the door's echo in its green (the client's own echo would be in
+  // the terminal's colours), there before ENTER: the client sends each key.
+  const std::string row10 = Lines(client.Capture(true))[9];
+  const size_t prompt = row10.find("EXIT>");
+  ASSERT_NE(prompt, std::string::npos) << row10;
+  const std::string echoed = row10.substr(prompt + 5, row10.find('Y', prompt) - prompt - 5);
+  EXPECT_TRUE(echoed.find("92") != std::string::npos || echoed.find("32") != std::string::npos)
+      << row10;
+  client.SendKeys({"Enter"});
+  ASSERT_TRUE(client.WaitForText(23, "Press (ENTER) to Continue"));
+  client.SendKeys({"Enter"});
+  ASSERT_TRUE(client.WaitForText(4, "Welcome To Gloam-Strider Trivia")) << client.Capture();
+  EXPECT_EQ(client.Text(4, 12, 31), "Welcome To Gloam-Strider Trivia");
+  EXPECT_EQ(client.Text(7, 13, 24), "1 = Gloam-strider Trivia");
+  client.SendText("1");
+  client.SendKeys({"Enter"});
+  ASSERT_TRUE(client.WaitForText(4, questions_[0].text)) << client.Capture();
+  // Neither the cursor report nor the typing was printed by the client.
+  const std::string screen = client.Capture();
+  EXPECT_EQ(screen.find("^["), std::string::npos) << screen;
 }
 
 }  // namespace
