@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/caller_terminal.hpp"
@@ -22,16 +21,6 @@ namespace hwtest {
 namespace {
 
 constexpr std::chrono::milliseconds kGenerous{10000};
-
-std::string LineOf(const std::string& text, size_t n) {
-  std::istringstream in(text);
-  std::string line;
-  for (size_t i = 1; std::getline(in, line); ++i) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (i == n) return line;
-  }
-  return "";
-}
 
 // True while the process runs (a zombie has ended).
 bool Running(pid_t pid) {
@@ -46,16 +35,7 @@ class LineSafetyE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(std::string(ZQ_BINARY_DIR) + "/zqtrivia"));
-    std::string doorSys;
-    for (const std::string& line : DoorSysLines("JOHN DOE", 45, true)) doorSys += line + "\n";
-    dir_.Write("DOOR.SYS", doorSys);
-    dir_.Write("DOOR.CFG", "DOOR.SYS\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n");
-    dir_.Write("SYSOP.CFG", "ANSI.BLT\r\nPLAIN.BLT\r\nx\r\nx\r\nx\r\nx\r\n");
-    for (const char* screen : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
-      dir_.Write(screen, std::string("[") + screen + "]");
-    }
-    dir_.Write("HELP.DAT", "HELP\r\n");
-    dir_.Write("ZQ.DAT", "");
+    WriteStandInInstallation(dir_);
   }
 
   TempDir dir_{false};
@@ -95,7 +75,7 @@ TEST_F(LineSafetyE2E, CallerOnTheControllingTerminalNeverReachesTheSysopSide) {
   }
   const std::string doorSys = dir_.Read("DOOR.SYS");
   ASSERT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
-  EXPECT_EQ(LineOf(doorSys, 15), "100");
+  EXPECT_EQ(NthLine(doorSys, 15), "100");
 }
 
 // The sysop closes the terminal of a local session: the door ends by itself.

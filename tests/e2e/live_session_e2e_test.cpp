@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,38 +20,13 @@
 namespace hwtest {
 namespace {
 
-std::string DoorSys(int minutes) {
-  // Written with bare LF line ends: the door writes CR LF, which shows the
-  // file was written back.
-  std::string text;
-  for (const std::string& line : DoorSysLines("JOHN DOE", minutes, true)) text += line + "\n";
-  return text;
-}
-
-std::string Line(const std::string& text, size_t n) {
-  std::istringstream in(text);
-  std::string line;
-  for (size_t i = 1; std::getline(in, line); ++i) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (i == n) return line;
-  }
-  return "";
-}
-
 class LiveSessionE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     HW_SKIP_WITHOUT_TMUX();
     binary_ = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
     ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_ << " is not built";
-    dir_.Write("DOOR.SYS", DoorSys(45));
-    dir_.Write("DOOR.CFG", "DOOR.SYS\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n");
-    dir_.Write("SYSOP.CFG", "ANSI.BLT\r\nPLAIN.BLT\r\nx\r\nx\r\nx\r\nx\r\n");
-    for (const char* screen : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
-      dir_.Write(screen, std::string("[") + screen + "]");
-    }
-    dir_.Write("HELP.DAT", "HELP\r\n");
-    dir_.Write("ZQ.DAT", "");
+    WriteStandInInstallation(dir_);
     console_ = std::make_unique<TmuxSession>(
         TmuxOptions{.command = {binary_, "DOOR.CFG"},
                     .workDir = dir_.Path(),
@@ -88,7 +62,7 @@ TEST_F(LiveSessionE2E, SysopF8SaysGoodbyeAndWritesTheMinutesLeft) {
   // Ten more minutes first, seen on the status line.
   console_->SendKeys({"Up", "Up"});
   ASSERT_TRUE(WaitFor([&] {
-    const std::string row25 = Line(console_->Capture(), 25);
+    const std::string row25 = NthLine(console_->Capture(), 25);
     return row25.size() >= 73 && (row25.substr(70, 3) == " 55" || row25.substr(70, 3) == " 54");
   })) << console_->Capture();
   console_->SendKeys({"F8"});
@@ -101,7 +75,7 @@ TEST_F(LiveSessionE2E, SysopF8SaysGoodbyeAndWritesTheMinutesLeft) {
   EXPECT_NE(got.find("reloads.", thanks), std::string::npos);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));
   EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
-  const std::string left = Line(doorSys, 19);
+  const std::string left = NthLine(doorSys, 19);
   EXPECT_TRUE(left == "55" || left == "54") << left;
 }
 
@@ -112,7 +86,7 @@ TEST_F(LiveSessionE2E, CallerHangingUpEndsTheCallWithTheDropFileWritten) {
   EXPECT_EQ(WaitForExit(), 0);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));
   EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
-  const std::string left = Line(doorSys, 19);
+  const std::string left = NthLine(doorSys, 19);
   EXPECT_TRUE(left == "45" || left == "44") << left;
 }
 
