@@ -4,7 +4,7 @@
 # Packages named as arguments are wanted as well (scripts/screenshots.sh names its own).
 set -euo pipefail
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
-packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev libvterm-dev tmux nlohmann-json3-dev
+packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev libvterm-dev tmux nlohmann-json3-dev telnet
   clang libclang-rt-14-dev man-db dpkg-dev "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -11,4 +11,14 @@ san=OFF
 jobs=$(nproc)
 cmake -S . -B "$build" -DHW_SANITIZE=$san -DHW_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# The suite must leave the terminal it runs in as it found it.
+tty_before=
+if [ -t 0 ]; then tty_before=$(stty -g); fi
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+if [ -n "$tty_before" ] && [ "$(stty -g)" != "$tty_before" ]; then
+  echo "The test suite changed this terminal's settings; they are put back." >&2
+  stty "$tty_before"
+  [ "$status" -eq 0 ] && status=1
+fi
+exit "$status"

@@ -70,7 +70,7 @@ void CloseDoor(Door& door, const std::string& exitMode) {
   door.carrierArmed = false;
   door.waits.callEnding = true;
   WithErrorTrap(door, [&] {
-    if (Upper(door.session.commandTail).find("LOCAL") != std::string::npos) {
+    if (TailHasWord(door.session.commandTail, "LOCAL")) {
       LocalPrint(door, "\r\nReturning you to DOS", MakeAttr(15, 0));
     } else {
       if (Upper(exitMode) == "Y") SayGoodbye(door);
@@ -107,9 +107,12 @@ void CheckCarrierStep(Door& door) {
     WriteCallLog(door);
     throw DoorExit{128 + sig};
   }
-  if (door.carrierArmed && (door.serial.CarrierDropped() || EndCallSignal() != 0)) {
-    CarrierLost(door);
-  }
+  if (!door.carrierArmed) return;
+  // A local session's player sits at the sysop's terminal: that terminal
+  // hanging up is this session's carrier loss.
+  const bool terminalGone =
+      door.session.localMode && (HangupSignalled() || door.local.Terminal().Gone());
+  if (door.serial.CarrierDropped() || terminalGone || EndCallSignal() != 0) CarrierLost(door);
 }
 
 }  // namespace hw

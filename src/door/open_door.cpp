@@ -11,6 +11,7 @@
 #include "door/error_report.hpp"
 #include "door/monitor_start.hpp"
 #include "door/held_output.hpp"
+#include "door/program.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/cell_screen.hpp"
 #include "platform/files.hpp"
@@ -148,12 +149,12 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   const std::string upperTail = Upper(commandTail);
   s.commandLine = upperTail;
   s.irqNumber = IrqFromTail(upperTail);
-  s.useFossil = Contains(upperTail, "/FD");
+  s.useFossil = TailHasWord(commandTail, "/FD");
   if (const size_t blank = s.commandLine.find(' '); blank != std::string::npos) {
     s.commandLine.resize(blank + 1);
   }
 
-  if (Contains(upperTail, "LOCAL")) {
+  if (TailHasWord(commandTail, "LOCAL")) {
     SetLocalSession(s, now);
   } else {
     const std::string configPath = Trim(s.commandLine);
@@ -177,11 +178,12 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   s.cursorRow = static_cast<int16_t>(door.local.Cells().CursorRow());
   s.cursorColumn = static_cast<int16_t>(door.local.Cells().CursorCol());
 
-  if (!s.localMode) {
-    OpenCallerLine(door);
-  } else {
-    // No line to lose, but a BBS ending the door ends a local call the same way.
+  if (s.localMode) {
+    // The sysop's terminal stands for the line, and a BBS ending the door ends a
+    // local call the same way.
     door.carrierArmed = true;
+  } else {
+    OpenCallerLine(door);
   }
 }
 

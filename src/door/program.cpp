@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -91,19 +92,26 @@ void InstallTerminationHandlers() {
   for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-// True when the caller's line will be standard input and that is the
-// controlling terminal: the sysop console must then stay off it.
-bool LineIsControllingTerminal(const std::string& commandTail) {
-  if (!isatty(STDIN_FILENO)) return false;
-  bool stdioLine = Upper(commandTail).find("/FD") != std::string::npos;
-  for (int port = 1; port <= kHighestComPort && !stdioLine; ++port) {
+// Everything the caller's line may turn out to use, known before the drop file
+// names the port: standard input and output for /FD or a "stdio" mapping, an
+// inherited descriptor, the mapped or default device of every COM port.
+CallerLineDevices CallerLine(const std::string& commandTail) {
+  CallerLineDevices line;
+  bool stdio = TailHasWord(commandTail, "/FD");
+  for (int port = 1; port <= kHighestComPort; ++port) {
     const char* mapped = std::getenv(("HATCHWORK_COM" + std::to_string(port)).c_str());
-    stdioLine = mapped && std::string(mapped) == "stdio";
+    const std::string_view mapping = mapped ? mapped : "";
+    if (mapping == "stdio") {
+      stdio = true;
+    } else if (mapping.starts_with("fd:")) {
+      line.fds.push_back(static_cast<int>(TextToInt16(mapping.substr(3))));
+    } else {
+      line.paths.push_back(mapping.empty() ? "/dev/ttyS" + std::to_string(port - 1)
+                                           : std::string(mapping));
+    }
   }
-  if (!stdioLine) return false;
-  // The terminal belongs to this session exactly when it is our controlling one.
-  const pid_t session = tcgetsid(STDIN_FILENO);
-  return session != -1 && session == getsid(0);
+  if (stdio) line.fds.insert(line.fds.end(), {STDIN_FILENO, STDOUT_FILENO});
+  return line;
 }
 
 int RunCall(Door& door, const std::string& commandTail, const DoorMain& main) {
@@ -128,6 +136,16 @@ int TerminationSignal() { return g_termination; }
 
 int EndCallSignal() { return g_endCall; }
 
+bool TailHasWord(std::string_view tail, std::string_view word) {
+  size_t at = 0;
+  while (at < tail.size()) {
+    const size_t end = std::min(tail.find(' ', at), tail.size());
+    if (Upper(tail.substr(at, end - at)) == word) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 std::string CommandTailFromArgs(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
@@ -144,8 +162,7 @@ int RunDoor(int argc, char** argv, const DoorMain& main) {
   InstallTerminationHandlers();
 
   RealClock clock;
-  std::unique_ptr<LocalTerminal> terminal =
-      LineIsControllingTerminal(tail) ? MakeHeadlessTerminal() : OpenSysopTerminal(-1);
+  std::unique_ptr<LocalTerminal> terminal = OpenSysopTerminal(CallerLine(tail));
   if (!terminal->Attached()) ForgetSysopTty();
 
   int code = 1;

@@ -4,6 +4,7 @@
 // and line settings are restored on every way out.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "screen/door.hpp"
 
@@ -18,6 +19,11 @@ int RunDoor(int argc, char** argv, const DoorMain& main);
 
 // The command tail as DOS would give it: the arguments joined by single blanks.
 std::string CommandTailFromArgs(int argc, char** argv);
+
+// True when `word` (upper case) is one of the blank-separated words of the tail,
+// in any case: "LOCAL" and "/FD" are asked for by words, never by a path that
+// happens to hold those letters (/usr/local/..., a folder named fd).
+bool TailHasWord(std::string_view tail, std::string_view word);
 
 // The signal (SIGINT, SIGQUIT) that asked the door to end, 0 while none
 // has; the step boundary turns it into the end of the call.

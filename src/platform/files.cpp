@@ -41,12 +41,22 @@ class Fd {
   int fd_;
 };
 
+// What is read must be a regular file: opening a FIFO to read would wait for a
+// writer that never comes, and a device has no end. O_NONBLOCK lets such an
+// open return so that it can be refused; on a regular file it changes nothing.
 int OpenOrThrow(const std::string& path, int flags, mode_t mode = 0666) {
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+  if (reading) flags |= O_NONBLOCK;
   int fd;
   do {
     fd = open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) ThrowFileError(errno, 0, "open " + path);
+  struct stat st {};
+  if (reading && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    throw RuntimeError(kErrPathFileAccess, 0, "not a regular file: " + path);
+  }
   return fd;
 }
 
@@ -411,7 +421,7 @@ void DeleteFile(std::string_view dosName) {
 std::optional<uint64_t> FileLength(std::string_view dosName) {
   const std::string path = ResolveDosPath(dosName);
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<uint64_t>(st.st_size);
 }
 

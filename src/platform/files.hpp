@@ -39,7 +39,8 @@ void CopyFile(std::string_view fromDos, std::string_view toDos);
 size_t RemoveStaleTemporaryFiles(std::string_view dosName, time_t now);
 // Deletes a file; a missing file is not an error.
 void DeleteFile(std::string_view dosName);
-// Length in bytes, nullopt when missing.
+// Length in bytes, nullopt when missing or not a regular file (a folder, a
+// FIFO, a device). Files opened for reading must be regular files too.
 std::optional<uint64_t> FileLength(std::string_view dosName);
 
 // A file of fixed-length records, read and written record by record (pread /

@@ -35,6 +35,9 @@ class LocalTerminal {
   virtual bool Attached() const = 0;
   // Restores the terminal for good (program end, error, signal).
   virtual void Shutdown() = 0;
+  // True once the terminal has hung up (EOF or EIO on it, POLLHUP): nothing
+  // more can be shown or read there.
+  virtual bool Gone() const { return false; }
   // True when the terminal must be drawn again although the cells did not change
   // (first draw, after Resume, after a resize).
   virtual bool NeedsRedraw() const { return false; }
@@ -79,11 +82,22 @@ class ScriptedTerminal : public LocalTerminal {
   int presents_ = 0;
 };
 
+// What the caller's line uses or may use: descriptors (standard input and
+// output, an inherited fd:N) and device paths.
+struct CallerLineDevices {
+  std::vector<int> fds;
+  std::vector<std::string> paths;
+};
+
+// True when fd is the terminal open on ttyFd (a descriptor on /dev/tty).
+bool IsSameTerminal(int ttyFd, int fd);
+
 // The ncurses console on the controlling terminal (/dev/tty) when there is one
-// and it is not the descriptor lineFd (the caller's line). Falls back to the
+// and it is none of the caller's line's descriptors or devices: the caller must
+// never see the sysop's screen nor reach the sysop's keys. Falls back to the
 // headless terminal otherwise. A terminal smaller than 80 x 25 shows a clear
 // message in place of the screen until it is made large enough.
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd);
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(const CallerLineDevices& line);
 // The same console for a monitor of a door (zqtool monitor): footer is the
 // monitor's own line, on row 26 when the terminal has one, else over row 25
 // for the first seconds.

@@ -2,8 +2,11 @@
 // terminal, and the keys read from it as bytes and decoded here.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -42,12 +45,33 @@ void RestoreAtExit() {
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-bool SameDevice(int a, int b) {
-  struct stat sa {
-  }, sb{};
-  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// The terminal behind a descriptor opened on /dev/tty: fstat gives the device
+// of /dev/tty itself (5, 0), the kernel tells the real one.
+bool RealTerminalDevice(int ttyFd, dev_t& dev) {
+  unsigned int encoded = 0;
+  if (ioctl(ttyFd, TIOCGDEV, &encoded) != 0) return false;
+  dev = makedev((encoded >> 8) & 0xfff, (encoded & 0xff) | ((encoded >> 12) & 0xfff00));
+  return true;
+}
+
+// A device node (from stat) that reaches the terminal open on ttyFd.
+bool IsTerminalNode(int ttyFd, const struct stat& node) {
+  if (!S_ISCHR(node.st_mode)) return false;
+  struct stat tty {};
+  if (fstat(ttyFd, &tty) == 0 && node.st_rdev == tty.st_rdev) return true;  // /dev/tty itself
+  dev_t real = 0;
+  return RealTerminalDevice(ttyFd, real) && node.st_rdev == real;
+}
+
+bool LineUsesTerminal(int ttyFd, const CallerLineDevices& line) {
+  for (int fd : line.fds) {
+    if (IsSameTerminal(ttyFd, fd)) return true;
+  }
+  for (const std::string& path : line.paths) {
+    struct stat node {};
+    if (stat(path.c_str(), &node) == 0 && IsTerminalNode(ttyFd, node)) return true;
+  }
+  return false;
 }
 
 std::string SizeMessage(int rows, int cols) {
@@ -96,12 +120,13 @@ class SysopConsole : public LocalTerminal {
   void Resume() override;
   bool Attached() const override { return !shut_; }
   void Shutdown() override;
+  bool Gone() const override;
   bool NeedsRedraw() const override {
     return Drawing() && (fullRedraw_ || gWindowChanged || OverlayExpired());
   }
 
  private:
-  bool Drawing() const { return !shut_ && !suspended_; }
+  bool Drawing() const { return !shut_ && !suspended_ && !gone_; }
   void SetUpColours();
   short PairFor(short fg, short bg);
   bool FollowSize();  // true when the terminal is large enough
@@ -137,7 +162,16 @@ class SysopConsole : public LocalTerminal {
   bool showingMessage_ = false;
   int cursorState_ = -1;  // last curs_set value
   bool suspended_ = false, shut_ = false;
+  mutable bool gone_ = false;
 };
+
+bool SysopConsole::Gone() const {
+  if (!gone_ && keyFd_ >= 0) {
+    pollfd p{keyFd_, 0, 0};
+    gone_ = poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+  return gone_;
+}
 
 void SysopConsole::SetUpColours() {
   if (!has_colors() || start_color() == ERR) return;
@@ -284,6 +318,7 @@ std::optional<std::string> SysopConsole::ReadKey() {
       // readable for ever.
       close(keyFd_);
       keyFd_ = -1;
+      gone_ = true;
     }
     break;
   }
@@ -337,20 +372,36 @@ void SysopConsole::LeaveLastScreen() {
 void SysopConsole::Shutdown() {
   if (shut_) return;
   shut_ = true;
-  if (!suspended_) {
+  // A terminal that hung up has nothing left to restore.
+  if (!suspended_ && !Gone()) {
     endwin();
     LeaveLastScreen();
   }
   sigaction(SIGWINCH, &oldWinch_, nullptr);
 }
 
-std::unique_ptr<LocalTerminal> OpenConsole(int lineFd, std::string footer) {
+}  // namespace
+
+bool IsSameTerminal(int ttyFd, int fd) {
+  struct stat line {}, tty{};
+  if (fd < 0 || fstat(fd, &line) != 0 || fstat(ttyFd, &tty) != 0) return false;
+  if (line.st_dev == tty.st_dev && line.st_ino == tty.st_ino) return true;
+  if (IsTerminalNode(ttyFd, line)) return true;
+  // A terminal whose session is ours is our controlling terminal.
+  const pid_t session = isatty(fd) ? tcgetsid(fd) : -1;
+  return session != -1 && session == getsid(0);
+}
+
+namespace {
+
+// line: the caller's line, which the console must never be; none for a monitor.
+std::unique_ptr<LocalTerminal> OpenConsole(const CallerLineDevices* line, std::string footer) {
   const char* term = getenv("TERM");
   if (term == nullptr || *term == '\0') return MakeHeadlessTerminal();
 
   const int ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (ttyFd < 0) return MakeHeadlessTerminal();
-  if (lineFd >= 0 && SameDevice(ttyFd, lineFd)) {
+  if (line != nullptr && LineUsesTerminal(ttyFd, *line)) {
     close(ttyFd);
     return MakeHeadlessTerminal();
   }
@@ -409,10 +460,12 @@ std::unique_ptr<LocalTerminal> OpenConsole(int lineFd, std::string footer) {
 
 }  // namespace
 
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(int lineFd) { return OpenConsole(lineFd, {}); }
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(const CallerLineDevices& line) {
+  return OpenConsole(&line, {});
+}
 
 std::unique_ptr<LocalTerminal> OpenMonitorConsole(std::string footer) {
-  return OpenConsole(-1, std::move(footer));
+  return OpenConsole(nullptr, std::move(footer));
 }
 
 }  // namespace hw

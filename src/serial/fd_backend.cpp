@@ -1,5 +1,7 @@
 // The line over file descriptors: a tty (serial port or pty), a socket or pipes.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -48,6 +50,13 @@ class FdLine final : public LineBackend {
     modem_ = HasModemLines(inFd);
     struct stat st {};
     telnet_ = fstat(outFd, &st) == 0 && S_ISSOCK(st.st_mode);
+    // Every screen goes out as it is written: Nagle's algorithm would hold a
+    // short write back until the previous one is acknowledged. Fails harmlessly
+    // on a socket that is not TCP.
+    if (telnet_) {
+      const int on = 1;
+      setsockopt(outFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
 
     // Take every original before changing anything: fd 0 and fd 1 often share
     // one terminal and one open file description.

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "serial/telnet_input.hpp"
+#include <cstdlib>
+#include <cstring>
 
 namespace hw {
 namespace {
@@ -20,6 +20,11 @@ constexpr unsigned char kIac = 255;
 
 bool IsHangupErrno(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
 
+bool EnvIs(const char* name, const char* value) {
+  const char* set = std::getenv(name);
+  return set != nullptr && std::strcmp(set, value) == 0;
+}
+
 }  // namespace
 
 Serial::Serial() = default;
@@ -30,8 +35,26 @@ void Serial::Reset() {
   inpos_ = 0;
   dropped_ = false;
   discarding_ = false;
-  telnetState_ = 0;
   utf8In_.Reset();
+  telnetLine_ = false;
+  telnet_ = TelnetInput();
+}
+
+// HATCHWORK_TELNET=1 declares any line telnet; HATCHWORK_TELNET_NEGOTIATE=0
+// leaves the negotiation to a host that has done it (commands are still taken
+// out of the input).
+void Serial::StartTelnet() {
+  telnetLine_ = backend_->Telnet() || EnvIs("HATCHWORK_TELNET", "1");
+  if (!telnetLine_) return;
+  telnet_ = TelnetInput(!EnvIs("HATCHWORK_TELNET_NEGOTIATE", "0"));
+  SendCommands(telnet_.Offers());
+}
+
+void Serial::SendCommands(std::string_view commands) {
+  if (commands.empty()) return;
+  sendingCommands_ = true;
+  Send(commands);
+  sendingCommands_ = false;
 }
 
 void Serial::OpenWith(std::unique_ptr<LineBackend> backend) {
@@ -39,6 +62,7 @@ void Serial::OpenWith(std::unique_ptr<LineBackend> backend) {
   InstallLineSignals();
   backend_ = std::move(backend);
   description_ = "test line";
+  StartTelnet();
 }
 
 void Serial::Close() {
@@ -79,13 +103,16 @@ void Serial::Fill() {
 }
 
 void Serial::TakeIn(std::string_view bytes) {
-  if (charset_ != Charset::kUtf8) {
-    StripTelnet(bytes, telnetState_, backend_->Telnet(), inbuf_);
-    return;
-  }
+  // Telnet commands come out first, then a UTF-8 caller's characters become CP437.
   std::string data;
-  StripTelnet(bytes, telnetState_, backend_->Telnet(), data);
-  utf8In_.Append(data, inbuf_);
+  std::string& into = charset_ == Charset::kUtf8 ? data : inbuf_;
+  if (telnetLine_) {
+    telnet_.Feed(bytes, into);
+    SendCommands(telnet_.TakeReplies());
+  } else {
+    into.append(bytes);
+  }
+  if (charset_ == Charset::kUtf8) utf8In_.Append(data, inbuf_);
 }
 
 int16_t Serial::CharWaiting() {
@@ -160,13 +187,13 @@ bool Serial::WaitWritable() {
 void Serial::Send(std::string_view bytes) {
   if (!backend_ || CarrierDropped()) return;
   std::string converted;
-  if (charset_ == Charset::kUtf8) {
+  if (charset_ == Charset::kUtf8 && !sendingCommands_) {
     AppendCp437AsUtf8(converted, bytes);
     bytes = converted;
   }
-  const bool telnet = backend_->Telnet();
+  const bool telnet = backend_->Telnet();  // a socket
   std::string doubled;
-  if (telnet && bytes.find(static_cast<char>(kIac)) != std::string_view::npos) {
+  if (telnetLine_ && !sendingCommands_ && bytes.find(static_cast<char>(kIac)) != std::string_view::npos) {
     doubled.reserve(bytes.size() + 8);
     for (char c : bytes) {
       doubled.push_back(c);

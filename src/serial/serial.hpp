@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/charset.hpp"
+#include "serial/telnet_input.hpp"
 
 namespace hw {
 
@@ -30,7 +31,7 @@ class LineBackend {
   // True while the carrier is present (modem lines where the device has them;
   // otherwise no hang-up seen yet).
   virtual bool CarrierPresent() = 0;
-  // Whether output byte 255 must be doubled (a telnet socket).
+  // True on a socket line: telnet is spoken there (see Serial::TelnetLine).
   virtual bool Telnet() const = 0;
   // Restores the line's settings; called once on close.
   virtual void Restore() = 0;
@@ -81,6 +82,10 @@ class Serial {
   // characters and input comes back as CP437. Kept across a line refresh.
   void SetCharset(Charset charset) { charset_ = charset; }
   Charset charset() const { return charset_; }
+  // True when telnet is spoken on the line: a socket, or any line when
+  // HATCHWORK_TELNET=1 (a host that pipes a raw telnet stream through a pty).
+  // Elsewhere every byte is a character, 255 included.
+  bool TelnetLine() const { return telnetLine_; }
   // Device or description of the open line, for messages.
   const std::string& Description() const { return description_; }
 
@@ -91,6 +96,8 @@ class Serial {
   void Fill();  // reads what is available into the input buffer (telnet removed)
   void TakeIn(std::string_view bytes);  // one read's bytes into the input buffer
   void Reset();
+  void StartTelnet();  // on a telnet line, the filter and the door's opening offers
+  void SendCommands(std::string_view commands);  // telnet commands, IAC not doubled
   void OpenFossil(uint16_t& status, int16_t flow);
   void OpenDirect(int16_t port, int16_t flow);
   bool WaitWritable();  // false when the line went while waiting
@@ -102,10 +109,11 @@ class Serial {
   bool dropped_ = false;
   bool discarding_ = false;
   HeldOutputWait heldOutputWait_;
-  // telnet input state
-  int telnetState_ = 0;
   Charset charset_ = Charset::kCp437;
   Utf8Decoder utf8In_;
+  bool telnetLine_ = false;
+  bool sendingCommands_ = false;
+  TelnetInput telnet_;
 };
 
 // Backend over descriptors the door was given (stdio, fd:N) or a test opened

@@ -61,7 +61,9 @@ void Serial::Open(int16_t port, uint16_t& statusOrIrq, int16_t dataBits, int16_t
   } else {
     OpenDirect(port, flow);  // the interrupt word has no use on Linux
   }
-  if (backend_) ApplyLineFormat(backend_->InFd(), dataBits, parity, rate);
+  if (!backend_) return;
+  ApplyLineFormat(backend_->InFd(), dataBits, parity, rate);
+  StartTelnet();
 }
 
 void Serial::OpenFossil(uint16_t& status, int16_t flow) {

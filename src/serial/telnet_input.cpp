@@ -1,12 +1,11 @@
 #include "serial/telnet_input.hpp"
 
-#include <cstdint>
-
 namespace hw {
 namespace {
 
-// WILL (251) to DONT (254) all take one option byte.
-constexpr uint8_t kIac = 255, kDont = 254, kWill = 251, kSb = 250, kSe = 240;
+constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250,
+                  kSe = 240;
+constexpr uint8_t kEcho = 1, kSuppressGoAhead = 3;
 
 enum State : int {
   kData = 0,
@@ -14,52 +13,103 @@ enum State : int {
   kOption,       // WILL/WONT/DO/DONT seen: the option byte follows
   kSub,          // inside SB ... IAC SE
   kSubAfterIac,  // IAC seen inside a subnegotiation
-  kAfterCr,      // CR seen on a telnet line: a NUL here is padding
+  kAfterCr,      // CR seen: a NUL or LF here belongs to it
 };
 
 }  // namespace
 
-void StripTelnet(std::string_view in, int& state, bool crNul, std::string& out) {
+std::string TelnetInput::Offers() {
+  if (!negotiate_) return {};
+  weWill_[kEcho] = weWill_[kSuppressGoAhead] = true;
+  theyDo_[kSuppressGoAhead] = true;
+  return {static_cast<char>(kIac), static_cast<char>(kWill), static_cast<char>(kEcho),
+          static_cast<char>(kIac), static_cast<char>(kWill), static_cast<char>(kSuppressGoAhead),
+          static_cast<char>(kIac), static_cast<char>(kDo),   static_cast<char>(kSuppressGoAhead)};
+}
+
+std::string TelnetInput::TakeReplies() {
+  std::string replies;
+  replies.swap(replies_);
+  return replies;
+}
+
+void TelnetInput::Reply(uint8_t verb, uint8_t option) {
+  const auto bit = static_cast<uint8_t>(1u << (verb - kWill));
+  if (answered_[option] & bit) return;
+  answered_[option] |= bit;
+  replies_ += {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
+}
+
+// What the door agreed to stays agreed; anything else the client asks for is
+// refused. A client that switches off an option the door had on is told it is
+// off (the acknowledgement the protocol asks for).
+void TelnetInput::Negotiation(uint8_t verb, uint8_t option) {
+  if (!negotiate_) return;
+  switch (verb) {
+    case kDo:
+      if (!weWill_[option]) Reply(kWont, option);
+      break;
+    case kDont:
+      if (weWill_[option]) {
+        weWill_[option] = false;
+        Reply(kWont, option);
+      }
+      break;
+    case kWill:
+      if (!theyDo_[option]) Reply(kDont, option);
+      break;
+    case kWont:
+      if (theyDo_[option]) {
+        theyDo_[option] = false;
+        Reply(kDont, option);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TelnetInput::Feed(std::string_view in, std::string& out) {
   for (char ch : in) {
     const auto b = static_cast<uint8_t>(ch);
-    switch (state) {
+    switch (state_) {
       case kAfterCr:
-        if (b == 0) {
-          state = kData;
-          break;
-        }
+        state_ = kData;
+        if (b == 0 || b == '\n') break;
         [[fallthrough]];
       case kData:
         if (b == kIac) {
-          state = kAfterIac;
+          state_ = kAfterIac;
         } else {
           out.push_back(ch);
-          state = (crNul && b == '\r') ? kAfterCr : kData;
+          state_ = b == '\r' ? kAfterCr : kData;
         }
         break;
       case kAfterIac:
         if (b == kIac) {
           out.push_back(ch);
-          state = kData;
+          state_ = kData;
         } else if (b >= kWill && b <= kDont) {
-          state = kOption;
+          verb_ = b;
+          state_ = kOption;
         } else if (b == kSb) {
-          state = kSub;
+          state_ = kSub;
         } else {
-          state = kData;  // NOP, GA, AYT, a stray SE, ...: two bytes, no data
+          state_ = kData;  // NOP, GA, AYT, a stray SE, ...: two bytes, no data
         }
         break;
       case kOption:
-        state = kData;
+        Negotiation(verb_, b);
+        state_ = kData;
         break;
       case kSub:
-        if (b == kIac) state = kSubAfterIac;
+        if (b == kIac) state_ = kSubAfterIac;
         break;
       case kSubAfterIac:
-        state = (b == kSe) ? kData : kSub;
+        state_ = (b == kSe) ? kData : kSub;
         break;
       default:
-        state = kData;
+        state_ = kData;
         break;
     }
   }

@@ -3,6 +3,7 @@
 #include "door/door_exit.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -98,6 +99,27 @@ TEST(DoorExit, LocalSessionReturnsToDosAndWritesNothing) {
             0);
   EXPECT_EQ(h.LocalRow(2), "Returning you to DOS");
   EXPECT_EQ(h.Dir().Read("DOOR.SYS"), "left alone\r\n");
+}
+
+// Folders named local (or fd) hold the configuration: the letters in a path ask
+// for nothing, so this is a remote call on the caller's line, written back.
+TEST(DoorExit, LocalOrFdInAPathIsARemoteCallWrittenBack) {
+  DoorHarness h;
+  h.WriteDoorSysSetup();
+  for (const char* folder : {"local", "local/fd"}) {
+    ASSERT_EQ(mkdir(h.Dir().File(folder).c_str(), 0755), 0);
+  }
+  h.Dir().Write("local/fd/DOOR.CFG", h.Dir().Read("DOOR.CFG"));
+  EXPECT_EQ(h.Run([&] {
+    hw::OpenDoor(h.Door(), "local/fd/DOOR.CFG");
+    EXPECT_FALSE(h.Door().session.localMode);
+    EXPECT_FALSE(h.Door().session.useFossil);
+    EXPECT_TRUE(h.Door().serial.IsOpen());
+    hw::CloseDoor(h.Door(), "N");
+  }),
+            0);
+  EXPECT_NE(h.Dir().Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
+  EXPECT_NE(h.LocalRow(2), "Returning you to DOS");
 }
 
 TEST(DoorExit, NoWriterForTheKindShowsTheSystemFileError) {

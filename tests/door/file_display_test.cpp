@@ -32,6 +32,7 @@ class FileDisplayTest : public LiveCall {
     if (peer_ >= 0) close(peer_);
     peer_ = fds[1];
     fcntl(peer_, F_SETFL, fcntl(peer_, F_GETFL) | O_NONBLOCK);
+    PacketSizes();  // the telnet offers a socket line starts with
   }
 
   std::vector<size_t> PacketSizes() {

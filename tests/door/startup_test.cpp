@@ -190,8 +190,8 @@ TEST(Door, FossilTailOpensStandardIoAndLeavesWhenNoDriverAnswers) {
   EXPECT_NE(h.Dir().Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
 }
 
-TEST(Door, LocalAnywhereInTheTailIsASysopSessionWithoutFiles) {
-  for (const std::string tail : {"LOCAL", "local", "C:\\DOORS\\LOCALGAME\\TRIV.CFG /5"}) {
+TEST(Door, LocalAsAWordOfTheTailIsASysopSessionWithoutFiles) {
+  for (const std::string tail : {"LOCAL", "local", "C:\\DOORS\\TRIV.CFG Local /5"}) {
     SCOPED_TRACE(tail);
     DoorHarness h;
     EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), tail); }), -1);

@@ -1,9 +1,13 @@
 // Whole games played with the real programs: the sample installation with its
 // questions compiled by zqtool, the door started as a BBS (or the sysop) starts
 // it, the sysop's console in tmux and the caller on a pty into libvterm.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,17 +18,18 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.hpp"
 #include "support/caller_terminal.hpp"
+#include "support/door_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 #include "support/vterm_screen.hpp"
 
-extern char** environ;
 
 namespace hwtest {
 namespace {
@@ -376,57 +381,6 @@ TEST_F(GameE2e, RemoteDoorSysCallThroughATerminalEmulator) {
   EXPECT_EQ(Trimmed(players.substr(45, 9)), "10");
 }
 
-// A door run headless (standard input and output not a terminal), the caller on
-// its own pty; its output goes to a log for failure messages.
-class HeadlessDoor {
- public:
-  HeadlessDoor(const std::string& workDir, const std::string& config, const std::string& line,
-               const std::string& log) {
-    // Everything the child needs is made before fork: the callers' threads run.
-    std::vector<std::string> env = {"HATCHWORK_COM1=" + line, "LANG=C.UTF-8"};
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string var = *e;
-      if (var.rfind("HATCHWORK_", 0) != 0 && var.rfind("LANG=", 0) != 0) env.push_back(var);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = kDoor;
-    std::string argument = config;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_ = fork();
-    if (pid_ != 0) return;
-    if (chdir(workDir.c_str()) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDONLY);
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-    close_range(3, ~0U, 0);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  ~HeadlessDoor() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::optional<int> WaitForExit() {
-    PollUntil([&] {
-      int st = 0;
-      if (pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return false;
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      return true;
-    });
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
-
 std::string DoorSysFor(const std::string& name) {
   std::ifstream in(kSample + "/DOOR.SYS");
   std::string text;
@@ -473,15 +427,18 @@ TEST_F(GameE2e, TwoCallsAtOnceKeepBothPlayers) {
   Installation game;
   const std::vector<Caller> callers = {{"ALICE AHEAD", "node1", 3}, {"BOB BEHIND", "node2", 2}};
   std::vector<std::unique_ptr<CallerTerminal>> lines;
-  std::vector<std::unique_ptr<HeadlessDoor>> doors;
+  std::vector<std::unique_ptr<DoorProcess>> doors;
   for (const Caller& c : callers) {
     fs::create_directory(game.Dir().File(c.node));
     const std::string dropFile = game.Dir().File(c.node + "/DOOR.SYS");
     game.Dir().Write(c.node + "/DOOR.SYS", DoorSysFor(c.name));
     game.Dir().Write(c.node + ".cfg", dropFile + "\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
     lines.push_back(std::make_unique<CallerTerminal>());
-    doors.push_back(std::make_unique<HeadlessDoor>(
-        game.Path(), c.node + ".cfg", lines.back()->SlavePath(), game.Dir().File(c.node + ".log")));
+    doors.push_back(std::make_unique<DoorProcess>(
+        DoorProcessOptions{.workDir = game.Path(),
+                           .args = {c.node + ".cfg"},
+                           .env = {"HATCHWORK_COM1=" + lines.back()->SlavePath()},
+                           .log = game.Dir().File(c.node + ".log")}));
   }
   // Both play at once: each on its own thread, the saves interleaving.
   std::vector<testing::AssertionResult> played(callers.size(), testing::AssertionSuccess());
@@ -514,6 +471,104 @@ TEST_F(GameE2e, TwoCallsAtOnceKeepBothPlayers) {
   ASSERT_GE(data.size(), 3u);
   EXPECT_EQ(data[1], " 30 ,Alice Ahead");
   EXPECT_EQ(data[2], " 20 ,Bob Behind");
+}
+
+// Byte 255 is a CP437 character on a pty: FF FA (telnet's IAC SB anywhere
+// else) swallows nothing, and 1 ENTER after two backspaces starts the round.
+TEST_F(GameE2e, TelnetBytesOnAPtyAreCharacters) {
+  Installation game;
+  game.Dir().Write("DOOR.SYS", DoorSysFor("PAT PTY"));
+  game.Dir().Write("pty.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+  CallerTerminal caller;
+  DoorProcess door({.workDir = game.Path(),
+                    .args = {"pty.cfg"},
+                    .env = {"HATCHWORK_COM1=" + caller.SlavePath()},
+                    .log = game.Dir().File("door.log")});
+  ASSERT_TRUE(caller.WaitForReceived("Your choice please")) << game.Read("door.log");
+  caller.Type("Y\r");
+  ASSERT_TRUE(caller.WaitForText(23, "Press (ENTER) to Continue"));
+  caller.Type("\r");
+  ASSERT_TRUE(caller.WaitForText(4, "Welcome To Gloam-Strider Trivia"));
+  caller.Type("\xff\xfa\b\b1\r");
+  EXPECT_TRUE(caller.WaitForText(4, questions_[0].text));
+  caller.HangUp();
+  EXPECT_EQ(door.WaitForExit(), 0);
+}
+
+// A listening socket on the loopback; Accept gives the caller's connection.
+class LoopbackListener {
+ public:
+  LoopbackListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&at), len) != 0 || listen(fd_, 1) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+      throw std::runtime_error("no loopback socket");
+    }
+    port_ = ntohs(at.sin_port);
+  }
+  ~LoopbackListener() { close(fd_); }
+  int Port() const { return port_; }
+  int Accept() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(kTmuxPatience.count())) != 1) return -1;
+    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Debian's telnet client in a tmux pane is the caller; the accepted connection
+// is handed to the door as fd:3, the door in a session of its own with no
+// terminal. The client must go to character mode with the door echoing.
+TEST_F(GameE2e, RealTelnetClientOnASocketLine) {
+  HW_SKIP_WITHOUT_TMUX();
+  if (!fs::exists("/usr/bin/telnet")) GTEST_SKIP() << "the telnet client is not installed";
+  Installation game;
+  game.Dir().Write("DOOR.SYS", DoorSysFor("TELLY NET"));
+  game.Dir().Write("net.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+  LoopbackListener listener;
+  TmuxSession client({.command = {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener.Port())},
+                      .rows = 24});
+  const int connection = listener.Accept();
+  ASSERT_GE(connection, 0) << client.Capture();
+  DoorProcess door({.workDir = game.Path(),
+                    .args = {"net.cfg"},
+                    .env = {"HATCHWORK_COM1=fd:3"},
+                    .log = game.Dir().File("door.log"),
+                    .handFd = connection});
+  close(connection);
+
+  // Positioned where the door put it: the ANSI test saw the cursor report.
+  ASSERT_TRUE(client.WaitForText(10, " Your choice please <YES,NO, OR EXIT>"))
+      << game.Read("door.log");
+  client.SendText("Y");
+  ASSERT_TRUE(client.WaitForText(10, "EXIT>Y"));
+  // The Y is the door's echo in its green (the client's own echo would be in
+  // the terminal's colours), there before ENTER: the client sends each key.
+  const std::string row10 = Lines(client.Capture(true))[9];
+  const size_t prompt = row10.find("EXIT>");
+  ASSERT_NE(prompt, std::string::npos) << row10;
+  const std::string echoed = row10.substr(prompt + 5, row10.find('Y', prompt) - prompt - 5);
+  EXPECT_TRUE(echoed.find("92") != std::string::npos || echoed.find("32") != std::string::npos)
+      << row10;
+  client.SendKeys({"Enter"});
+  ASSERT_TRUE(client.WaitForText(23, "Press (ENTER) to Continue"));
+  client.SendKeys({"Enter"});
+  ASSERT_TRUE(client.WaitForText(4, "Welcome To Gloam-Strider Trivia")) << client.Capture();
+  EXPECT_EQ(client.Text(4, 12, 31), "Welcome To Gloam-Strider Trivia");
+  EXPECT_EQ(client.Text(7, 13, 24), "1 = Gloam-strider Trivia");
+  client.SendText("1");
+  client.SendKeys({"Enter"});
+  ASSERT_TRUE(client.WaitForText(4, questions_[0].text)) << client.Capture();
+  // Neither the cursor report nor the typing was printed by the client.
+  const std::string screen = client.Capture();
+  EXPECT_EQ(screen.find("^["), std::string::npos) << screen;
 }
 
 }  // namespace

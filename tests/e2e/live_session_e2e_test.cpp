@@ -15,7 +15,6 @@
 
 #include "support/caller_terminal.hpp"
 #include "support/door_harness.hpp"
-#include "support/live_install.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
@@ -29,7 +28,7 @@ class LiveSessionE2E : public ::testing::Test {
     HW_SKIP_WITHOUT_TMUX();
     binary_ = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
     ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_ << " is not built";
-    WriteLiveInstallation(dir_, "JOHN DOE", 45);
+    WriteStandInInstallation(dir_, "JOHN DOE", 45);
     console_ = std::make_unique<TmuxSession>(
         TmuxOptions{.command = {binary_, "DOOR.CFG"},
                     .workDir = dir_.Path(),

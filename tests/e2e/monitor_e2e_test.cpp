@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "support/caller_terminal.hpp"
-#include "support/live_install.hpp"
+#include "support/door_harness.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
@@ -35,7 +35,7 @@ class MonitorE2E : public ::testing::Test {
     door_ = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
     tool_ = std::string(ZQ_BINARY_DIR) + "/zqtool";
     ASSERT_TRUE(std::filesystem::exists(door_) && std::filesystem::exists(tool_));
-    WriteLiveInstallation(dir_, "JOHN DOE", 45);
+    WriteStandInInstallation(dir_, "JOHN DOE", 45);
     LaunchHeadlessDoor();
     ASSERT_TRUE(caller_.WaitForReceived("Your choice please"));
   }

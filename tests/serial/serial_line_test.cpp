@@ -11,6 +11,7 @@
 #include "serial/line_test_helpers.hpp"
 #include "serial/serial.hpp"
 #include "support/pty_pair.hpp"
+#include "support/scoped_env.hpp"
 
 namespace hw {
 namespace {
@@ -44,11 +45,10 @@ TEST(SerialLine, EveryByteRoundTripsOnAPty) {
   Serial line;
   line.OpenWith(MakeFdBackend(pty.Slave(), pty.Slave(), false, false));
 
-  // From the caller: byte 255 comes as IAC IAC, as any telnet-clean sender has it.
-  std::string typed = AllBytes();
-  typed.push_back('\xff');
-  WriteAll(pty.Master(), typed);
-  EXPECT_EQ(DoorReads(line, 256), AllBytes());
+  // From the caller: every byte as it is, 255 and 255 250 (telnet's IAC SB) too.
+  EXPECT_FALSE(line.TelnetLine());
+  WriteAll(pty.Master(), AllBytes() + "\xff\xfa\b");
+  EXPECT_EQ(DoorReads(line, 259), AllBytes() + "\xff\xfa\b");
 
   // To the caller: unchanged, no doubling on a terminal.
   line.Send(AllBytes());
@@ -61,6 +61,9 @@ TEST(SerialLine, TelnetSocketDoubles255AndCleansInput) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   Serial line;
   line.OpenWith(MakeFdBackend(sv[0], sv[0], true, false));
+  EXPECT_TRUE(line.TelnetLine());
+  // The opening offers: WILL ECHO, WILL SGA, DO SGA.
+  EXPECT_EQ(ReadUpTo(sv[1], 9), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
 
   line.Send(
       "a\xff"
@@ -75,8 +78,26 @@ TEST(SerialLine, TelnetSocketDoubles255AndCleansInput) {
   EXPECT_EQ(DoorReads(line, 2), "hi");
   WriteAll(sv[1], std::string("\x00VT100\xff\xf0\xff\xff\r\x00z", 13));
   EXPECT_EQ(DoorReads(line, 3), "\xff\rz");
+  // DO ECHO was agreed to already; DO TTYPE is refused, once.
+  WriteAll(sv[1], "\xff\xfd\x18\xff\xfd\x18x");
+  EXPECT_EQ(DoorReads(line, 1), "x");
+  EXPECT_EQ(ReadUpTo(sv[1], 6, 200), "\xff\xfc\x18");
   line.Close();
   close(sv[1]);
+}
+
+TEST(SerialLine, TelnetDeclaredOnAPtyAndNegotiationOff) {
+  hwtest::ScopedEnv telnet("HATCHWORK_TELNET", "1");
+  hwtest::ScopedEnv quiet("HATCHWORK_TELNET_NEGOTIATE", "0");
+  PtyPair pty;
+  Serial line;
+  line.OpenWith(MakeFdBackend(pty.Slave(), pty.Slave(), false, false));
+  EXPECT_TRUE(line.TelnetLine());
+  WriteAll(pty.Master(), "\xff\xfd\x18\xff\xff\r\n");
+  EXPECT_EQ(DoorReads(line, 2), "\xff\r");
+  line.Send("\xff");
+  // No offers and no refusal: only the doubled 255.
+  EXPECT_EQ(ReadUpTo(pty.Master(), 8, 200), "\xff\xff");
 }
 
 TEST(SerialLine, RawWhileOpenAndRestoredOnClose) {

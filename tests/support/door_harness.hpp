@@ -28,6 +28,15 @@ namespace hwtest {
 // name and minutes (line 19), graphics "GR" with ansi, else "NG".
 std::vector<std::string> DoorSysLines(const std::string& userName, int minutes, bool ansi);
 
+// Line n (1-based) of a text with LF or CR LF line ends, "" past the end.
+std::string NthLine(const std::string& text, size_t n);
+
+// A door installation of stand-ins for the real program: DOOR.SYS for the
+// caller (JOHN DOE, 45 minutes unless given; bare LF line ends), DOOR.CFG
+// naming it, SYSOP.CFG, screen files holding their own names, an empty ZQ.DAT.
+void WriteStandInInstallation(const TempDir& dir, const std::string& caller = "JOHN DOE",
+                              int minutes = 45);
+
 class DoorHarness {
  public:
   // start: the fake clock's start time.

@@ -21,6 +21,9 @@ constexpr const char* kTarget = "main";
 // /dev/null), every other descriptor closed, then the program. Only system calls
 // here: the test may have other threads.
 [[noreturn]] void ExecChild(char* const* argv, int out) {
+  // A session of its own: nothing a test runs can reach the terminal the suite
+  // runs in (the programs in the panes have the panes as theirs).
+  setsid();
   const int null = open("/dev/null", O_RDWR);
   dup2(null, STDIN_FILENO);
   dup2(out >= 0 ? out : null, STDOUT_FILENO);

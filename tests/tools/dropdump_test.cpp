@@ -1,6 +1,7 @@
 // zqtool dropdump: the session a drop file gives the door, field by field, and the
 // door's own message when it cannot read one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <initializer_list>
 #include <string>
@@ -121,6 +122,7 @@ TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
     const char* argument;
     const char* message;
     int exitCode = 1;
+    const char* fifo = nullptr;  // a FIFO made under this name: refused, never waited on
   };
   const Case cases[] = {
       {"no such argument", nullptr, "", "GONE.SYS", "GONE.SYS: no such file", 2},
@@ -134,10 +136,19 @@ TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
       {"port line too short", "DOOR.SYS", Lines({"CO"}), "DOOR.SYS",
        "DOOR.SYS: Illegal Function Call, error 5, line tag 30"},
       {"name of no known kind", "USER.TXT", "x\r\n", "USER.TXT", "not a drop file the door knows"},
+      {"a FIFO as the drop file", nullptr, "", "DOOR.SYS", "DOOR.SYS: not a regular file", 2,
+       "DOOR.SYS"},
+      {"a FIFO as the configuration", nullptr, "", "a.cfg", "a.cfg: not a regular file", 2,
+       "a.cfg"},
+      {"configuration naming a FIFO", "a.cfg", Lines({"DOOR.SYS", "B", "F", "L"}), "a.cfg",
+       "Error reading System File!!\" and reports File not found, error 53", 1, "DOOR.SYS"},
   };
   for (const Case& c : cases) {
     hwtest::TempDir d;
     if (c.file) d.Write(c.file, c.contents);
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(d.File(c.fifo).c_str(), 0644), 0) << c.what;
+    }
     const auto run = RunTool({"dropdump", c.argument});
     EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;

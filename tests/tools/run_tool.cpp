@@ -39,6 +39,10 @@ ToolRun RunProgram(const std::string& binary, const std::vector<std::string>& ar
 
   const pid_t pid = fork();
   if (pid == 0) {
+    // The tool never reaches the terminal the tests run in.
+    setsid();
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     execvp(binary.c_str(), argv.data());
