@@ -24,6 +24,7 @@ enum ErrorNumber : int16_t {
   kErrInputPastEnd = 62,
   kErrBadRecordNumber = 63,
   kErrBadFileName = 64,
+  kErrDeviceUnavailable = 68,  // a line that cannot be opened
   kErrPermissionDenied = 70,
   kErrPathFileAccess = 75,
   kErrPathNotFound = 76,
