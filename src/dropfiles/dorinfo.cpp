@@ -89,8 +89,12 @@ void WriteDorinfo(const DoorSession& s, const DropContext&) {
       LeadingBlankNumber(s.securityLevel),
       LeadingBlankNumber(s.minutesRemaining),
   };
-  // Line 13 is optional; it is also written (empty) when lines followed it.
-  if (!s.extraLastLine.empty() || !s.extraDropLines.empty()) l.push_back(s.extraLastLine);
+  // Line 13 is optional; it is also written (empty) when the file had it or
+  // lines followed it.
+  if (!s.extraLastLine.empty() || !s.extraDropLines.empty() ||
+      s.dropLinesRead >= static_cast<int16_t>(kDorinfoLines)) {
+    l.push_back(s.extraLastLine);
+  }
   WriteFormatLines(s, std::move(l));
 }
 

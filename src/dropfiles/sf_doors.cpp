@@ -122,8 +122,12 @@ void WriteSfDoors(const DoorSession& s, const DropContext&) {
       s.homePhone,
       s.city,
   };
-  // Line 33 is optional; it is also written (empty) when lines followed it.
-  if (!s.extraLastLine.empty() || !s.extraDropLines.empty()) l.push_back(s.extraLastLine);
+  // Line 33 is optional; it is also written (empty) when the file had it or
+  // lines followed it.
+  if (!s.extraLastLine.empty() || !s.extraDropLines.empty() ||
+      s.dropLinesRead >= static_cast<int16_t>(kSfDoorsLines)) {
+    l.push_back(s.extraLastLine);
+  }
   WriteFormatLines(s, std::move(l));
 }
 
