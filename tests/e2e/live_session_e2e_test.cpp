@@ -46,6 +46,7 @@ class LiveSessionE2E : public ::testing::Test {
     binary_ = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
     ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_ << " is not built";
     dir_.Write("DOOR.SYS", DoorSys(45));
+    doorSysInode_ = dir_.Inode("DOOR.SYS");
     dir_.Write("DOOR.CFG", "DOOR.SYS\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n");
     dir_.Write("SYSOP.CFG", "ANSI.BLT\r\nPLAIN.BLT\r\nx\r\nx\r\nx\r\nx\r\n");
     for (const char* screen : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
@@ -79,6 +80,7 @@ class LiveSessionE2E : public ::testing::Test {
   CallerTerminal caller_;
   std::unique_ptr<TmuxSession> console_;
   std::string binary_;
+  unsigned long doorSysInode_ = 0;
 };
 
 TEST_F(LiveSessionE2E, SysopF8SaysGoodbyeAndWritesTheMinutesLeft) {
@@ -100,7 +102,7 @@ TEST_F(LiveSessionE2E, SysopF8SaysGoodbyeAndWritesTheMinutesLeft) {
   ASSERT_NE(thanks, std::string::npos);
   EXPECT_NE(got.find("reloads.", thanks), std::string::npos);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));
-  EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
+  EXPECT_NE(dir_.Inode("DOOR.SYS"), doorSysInode_) << "DOOR.SYS was not written back";
   const std::string left = Line(doorSys, 19);
   EXPECT_TRUE(left == "55" || left == "54") << left;
 }
@@ -111,7 +113,7 @@ TEST_F(LiveSessionE2E, CallerHangingUpEndsTheCallWithTheDropFileWritten) {
 
   EXPECT_EQ(WaitForExit(), 0);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));
-  EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
+  EXPECT_NE(dir_.Inode("DOOR.SYS"), doorSysInode_) << "DOOR.SYS was not written back";
   const std::string left = Line(doorSys, 19);
   EXPECT_TRUE(left == "45" || left == "44") << left;
 }
