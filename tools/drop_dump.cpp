@@ -43,7 +43,8 @@ bool ReadAsTheDoorDoes(hw::DoorSession& s, const hw::DropContext& ctx, const std
   try {
     if (hw::ReadDropFile(s, ctx)) return true;
     err << name << "not a drop file the door knows (USERS.SYS, PCBOARD.SYS, DOOR.SYS, "
-        << "CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS)\n";
+        << "CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, "
+        << "DOOR32.SYS, CHAIN.TXT)\n";
   } catch (const hw::MissingDropFile& missing) {
     err << name << "no such file: the door shows \"Error reading System File!!\" and reports "
         << hw::ErrorMessage(hw::kErrFileNotFound) << ", error " << hw::kErrFileNotFound

@@ -11,7 +11,8 @@ namespace {
 using Session = hw::DoorSession;
 using Member =
     std::variant<std::string Session::*, int16_t Session::*, int32_t Session::*,
-                 uint16_t Session::*, bool Session::*, std::vector<std::string> Session::*>;
+                 uint16_t Session::*, bool Session::*, std::vector<std::string> Session::*,
+                 std::vector<hw::KeptDropLine> Session::*>;
 
 enum class Shown { kValue, kSecret, kLength };
 
@@ -167,6 +168,9 @@ const Field kFields[] = {
     ZQ_FIELD(keptUsersSys, Shown::kLength),
     ZQ_FIELD(extraDropLines),
     ZQ_FIELD(dropLinesRead),
+    ZQ_FIELD(keptDropLines),
+    ZQ_FIELD(dropFileLfOnly),
+    ZQ_FIELD(callerLine),
 
     ZQ_FIELD(cursorRow),
     ZQ_FIELD(cursorColumn),
@@ -218,6 +222,13 @@ void AddField(const Session& s, const Field& f, std::vector<FieldLine>& out) {
           for (size_t i = 0; i < (s.*m).size(); ++i) {
             out.push_back(
                 {std::string(f.name) + "[" + std::to_string(i + 1) + "]", Quoted((s.*m)[i])});
+          }
+        } else if constexpr (std::is_same_v<T, std::vector<hw::KeptDropLine>>) {
+          for (const hw::KeptDropLine& kept : s.*m) {
+            std::string value = Quoted(kept.text);
+            if (kept.whileValue) value += " while " + std::to_string(*kept.whileValue);
+            out.push_back(
+                {std::string(f.name) + "[line " + std::to_string(kept.index + 1) + "]", value});
           }
         } else {
           out.push_back({f.name, std::to_string(s.*m)});

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kErrorLog = "HATCHW.ERR";
 constexpr const char* kSyslogIdent = "zqtrivia";
 constexpr int16_t kPauseSeconds = 2;
+constexpr size_t kDetailWidth = 79;
 
 constexpr std::array<std::pair<int16_t, const char*>, 31> kMessages{{
     {1, "NEXT without FOR"},    {2, "Syntax Error"},           {3, "RETURN without GOSUB"},
@@ -75,7 +76,7 @@ void ShowErrorBanner(Door& door) {
   door.local.Present();
 }
 
-void ReportError(Door& door, int16_t number, int16_t lineTag) {
+void ReportError(Door& door, int16_t number, int16_t lineTag, std::string_view detail) {
   // The report is the last thing the call does: a carrier loss noticed during
   // its pause must not turn it into an exit that writes the drop file.
   door.carrierArmed = false;
@@ -89,18 +90,24 @@ void ReportError(Door& door, int16_t number, int16_t lineTag) {
   ShowErrorBanner(door);
   LocalPrint(door, message, MakeAttr(12, 0, true), 20, 20);
   LocalPrint(door, "  Aborting.......\r\n", MakeAttr(15, 0));
+  if (!detail.empty()) LocalPrint(door, detail.substr(0, kDetailWidth), MakeAttr(14, 0), 22, 1);
   WaitSeconds(door, kPauseSeconds, /*stopOnLocalKey=*/true);
 
   const std::string line = ErrorLogLine(number, lineTag, door.clock.Now());
   try {
-    AppendLine(kErrorLog, line);
+    // The log line keeps its form for the programs that read it; the detail
+    // follows on a line of its own (one write, so nodes never interleave).
+    std::string entry = line;
+    if (!detail.empty()) entry += "\r\n  " + std::string(detail);
+    AppendLine(kErrorLog, entry);
   } catch (const RuntimeError&) {
     // A headless door under a BBS leaves its trace in the system log instead;
     // if that fails too, the call still ends.
-    SendToSystemLog(kSyslogIdent, line);
+    SendToSystemLog(kSyslogIdent, detail.empty() ? line : line + ": " + std::string(detail));
   }
   door.callEnd = "error " + std::to_string(number) + " (" + message + ") at line " +
                  std::to_string(lineTag);
+  if (!detail.empty()) door.callEnd += ": " + std::string(detail);
   WriteCallLog(door);
   throw DoorExit{0};
 }

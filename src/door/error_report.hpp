@@ -15,8 +15,15 @@ namespace hw {
 std::string ErrorMessage(int16_t number);
 // The HATCHW.ERR line for an error at a time.
 std::string ErrorLogLine(int16_t number, int16_t lineTag, const LocalTime& t);
-// Shows the error, appends the log line, ends the program (DoorExit{0}).
-[[noreturn]] void ReportError(Door& door, int16_t number, int16_t lineTag);
+// Shows the error, appends the log line, ends the program (DoorExit{0}). A
+// detail (which file, line and value; which device) is shown below the message
+// and logged on a line of its own after the log line, indented.
+[[noreturn]] void ReportError(Door& door, int16_t number, int16_t lineTag,
+                              std::string_view detail = {});
+// The same for a caught error, with its detail.
+[[noreturn]] inline void ReportError(Door& door, const RuntimeError& e) {
+  ReportError(door, e.number, e.lineTag, e.detail);
+}
 
 // The module trap: runs body; a RuntimeError escaping it goes to ReportError.
 template <class Body>
@@ -24,7 +31,7 @@ void WithErrorTrap(Door& door, Body&& body) {
   try {
     body();
   } catch (const RuntimeError& e) {
-    ReportError(door, e.number, e.lineTag);
+    ReportError(door, e);
   }
 }
 

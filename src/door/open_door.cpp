@@ -234,6 +234,7 @@ void OpenCallerLine(Door& door) {
     }
   } else {
     uint16_t irq = static_cast<uint16_t>(s.irqNumber);
+    door.serial.SetLineChoice(s.callerLine);
     door.serial.Open(s.comPort, irq, 0, 0, 0, kFlowBoth, false);
   }
   door.carrierArmed = true;

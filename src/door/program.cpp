@@ -121,7 +121,7 @@ int RunCall(Door& door, const std::string& commandTail, const DoorMain& main) {
       return 0;
     } catch (const RuntimeError& e) {
       // A run-time error no module trap caught still ends in the report.
-      ReportError(door, e.number, e.lineTag);
+      ReportError(door, e);
     }
   } catch (const DoorExit& exit) {
     return exit.exitCode;

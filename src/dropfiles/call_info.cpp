@@ -42,26 +42,26 @@ void GoLocal(DoorSession& s) {
   s.localMode = true;
 }
 
-void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
+void TakeLines(DoorSession& s, DropLines& l) {
   s.userName = l[0];
   s.baudText = RateOfCode(l[1]);
   if (s.baudText == "LOCAL") s.localMode = true;
   s.city = l[2];
-  s.securityLevel = TextToInt32(l[3]);
-  s.minutesLeft = TextToInt16(l[4]);
+  s.securityLevel = l.Clamped32(3);
+  s.minutesLeft = l.Clamped16(4);
   s.graphicsMode = l[5];
   s.ansiEnabled = l[5] == "COLOR";
   s.password = l[6];
-  s.userRecordNumber = TextToInt16(l[7]);
+  s.userRecordNumber = l.Carried16(7);
   s.isSysop = s.userRecordNumber == 1;
   // line 9 (minutes used) is written, not read
   s.callInfoLine10 = l[9];
   TakeLogonLine(s, l[10]);
   s.conferencesJoined = l[11];
-  s.filesToday = TextToInt32(l[12]);
-  s.maxDailyDownloadK = TextToInt32(l[13]);
-  s.dailyDownloadK = TextToInt32(l[14]);
-  s.callInfoLine16 = TextToInt32(l[15]);
+  s.filesToday = l.Carried32(12);
+  s.maxDailyDownloadK = l.Carried32(13);
+  s.dailyDownloadK = l.Carried32(14);
+  s.callInfoLine16 = l.Carried32(15);
   s.homePhone = l[16];
   s.callInfoLine18 = l[17];
   s.lastCallDate = Mid(l[17], 1, 8);
@@ -71,16 +71,16 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   s.expertMode = l[18];
   s.defaultProtocol = l[19];
   s.lastNewFilesScan = l[20];
-  s.timesOn = TextToInt16(l[21]);
-  s.pageLength = TextToInt16(l[22]);
+  s.timesOn = l.Carried16(21);
+  s.pageLength = l.Carried16(22);
   s.callInfoLine24 = l[23];
-  s.totalUploads = TextToInt32(l[24]);
-  s.totalDownloads = TextToInt32(l[25]);
+  s.totalUploads = l.Carried32(24);
+  s.totalDownloads = l.Carried32(25);
   s.callInfoLine27 = l[26];
   s.callInfoLine28 = l[27];
   if (Upper(l[27]) == "LOCAL") GoLocal(s);
   s.comPortText = l[28];
-  s.comPort = PortNumberOf(l[28]);
+  s.comPort = l.Port(28);
   if (s.comPort < 1 || s.comPort > 15) {
     s.comPort = 0;
     GoLocal(s);
@@ -94,8 +94,10 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   }
   if (!l[33].empty()) s.callInfoLine34 = l[33];
   s.nodeNumber = 1;
-  if (!l[34].empty()) s.nodeNumber = std::max<int16_t>(TextToInt16(l[34]), 1);
+  if (!l[34].empty()) s.nodeNumber = std::max<int16_t>(l.Int16(34), 1);
   if (!l[35].empty()) s.callInfoLine36 = l[35];
+  // The level, the time left and the time used are the door's to write.
+  l.KeepEmptyLines({4, 5, 9});
 }
 
 }  // namespace
@@ -103,7 +105,10 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
 void ReadCallInfo(DoorSession& s, const DropContext&) {
   s.dropFileKind = kDropCallInfo;
   CheckDropFile(s.dropFilePath, kCallInfoTag);
-  WithLineTag(kCallInfoTag, [&] { TakeLines(s, ReadFormatLines(s, kCallInfoLines, true)); });
+  WithLineTag(kCallInfoTag, [&] {
+    DropLines lines(s, kCallInfoLines, true);
+    TakeLines(s, lines);
+  });
   s.screenDisplay = true;
 }
 

@@ -4,6 +4,7 @@
 // back to the drop file. Texts are CP437 bytes; flags are bools (a file that
 // stores a flag as a number is written by its own writer).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ enum DropFileKind : int16_t {
   kDropUserInfo = 8,
   kDropGtUser = 9,
   kDropTriBbs = 10,
+  kDropDoor32 = 11,
+  kDropChainTxt = 12,
+};
+
+// A line of a text drop file that goes back as it was read, whatever the writer
+// makes of the session: a number too large for its field, an empty line the door
+// does not fill. With whileValue, only while the writer still writes that value
+// (a level held to its range goes back as read unless the sysop changed it).
+struct KeptDropLine {
+  size_t index = 0;  // 0 is line 1
+  std::string text;
+  std::optional<int64_t> whileValue;
+  bool operator==(const KeptDropLine&) const = default;
 };
 
 struct DoorSession {
@@ -98,6 +112,12 @@ struct DoorSession {
   // How many of its format's lines the text drop file had (DOOR.SYS keeps its
   // length on rewrite).
   int16_t dropLinesRead = 0;
+  std::vector<KeptDropLine> keptDropLines;
+  // The text drop file ended every line in a bare LF: it is written back so.
+  bool dropFileLfOnly = false;
+  // The caller's line a drop file names (DOOR32.SYS): "fd:N" or "stdio", taken
+  // as HATCHWORK_COMn would be; empty for the port's usual mapping.
+  std::string callerLine;
 
   // Framework state
   int16_t cursorRow = 1, cursorColumn = 1;

@@ -23,10 +23,10 @@ std::string DashedDate(const std::string& line) {
   return Mid(line, 1, 2) + "-" + Mid(line, 4, 2) + "-" + Right(line, 2);
 }
 
-void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
+void TakeLines(DoorSession& s, DropLines& l) {
   // l[0] is line 1.
   s.comPortText = l[0];
-  s.comPort = PortNumberOf(l[0]);
+  s.comPort = l.Port(0);
   s.connectRateText = l[1];
   s.baudText = l[1];
   if (s.comPort < 1 || s.comPort > 15) {
@@ -34,8 +34,8 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
     s.localMode = true;
     s.baudText = "LOCAL";
   }
-  s.parityBits = TextToInt16(l[2]);
-  s.nodeNumber = TextToInt16(l[3]);
+  s.parityBits = l.Carried16(2);
+  s.nodeNumber = l.Int16(3);
   s.lockedRateText = l[4];
   s.screenDisplay = IsYes(l[5]);
   s.printerOn = IsYes(l[6]);
@@ -46,25 +46,25 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   s.homePhone = l[11];
   s.workPhone = l[12];
   s.password = l[13];
-  s.securityLevel = TextToInt32(l[14]);
-  s.timesOn = TextToInt16(l[15]);
+  s.securityLevel = l.Clamped32(14);
+  s.timesOn = l.Carried16(15);
   s.lastCallDate = DashedDate(l[16]);
   s.secondsLeftText = l[17];
-  s.minutesLeft = TextToInt16(l[18]);
+  s.minutesLeft = l.Clamped16(18);
   s.graphicsMode = Upper(l[19]);
   s.ansiEnabled = s.graphicsMode == "GR" || s.graphicsMode == "RIP";
-  s.pageLength = TextToInt16(l[20]);
+  s.pageLength = l.Carried16(20);
   s.expertMode = l[21];
   s.conferencesJoined = l[22];
   s.lastConference = l[23];
   s.expirationDate = l[24];
-  s.userRecordNumber = TextToInt16(l[25]);
+  s.userRecordNumber = l.Carried16(25);
   s.isSysop = s.userRecordNumber == 1;
   s.defaultProtocol = l[26];
-  s.totalUploads = TextToInt32(l[27]);
-  s.totalDownloads = TextToInt32(l[28]);
-  s.dailyDownloadK = TextToInt32(l[29]);
-  s.maxDailyDownloadK = TextToInt32(l[30]);
+  s.totalUploads = l.Carried32(27);
+  s.totalDownloads = l.Carried32(28);
+  s.dailyDownloadK = l.Carried32(29);
+  s.maxDailyDownloadK = l.Carried32(30);
   s.birthDate = l[31];
   s.mainDirPath = l[32];
   s.genDirPath = l[33];
@@ -74,19 +74,22 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   s.errorCorrecting = IsYes(l[37]);
   s.ansiNgFlag = l[38];
   s.recordLockingText = l[39];
-  s.defaultColour = TextToInt16(l[40]);
-  s.timeCredits = TextToInt16(l[41]);
+  s.defaultColour = l.Carried16(40);
+  s.timeCredits = l.Carried16(41);
   s.lastNewFilesScan = l[42];
   s.logonTime = l[43];
   s.logonMinute = MinuteOfText(l[43]);
   s.lastCallTime = l[44];
-  s.maxDailyFiles = TextToInt16(l[45]);
-  s.filesToday = TextToInt32(l[46]);
-  s.totalKUp = TextToInt32(l[47]);
-  s.totalKDown = TextToInt32(l[48]);
+  s.maxDailyFiles = l.Carried16(45);
+  s.filesToday = l.Carried32(46);
+  s.totalKUp = l.Carried32(47);
+  s.totalKDown = l.Carried32(48);
   s.userComment = l[49];
-  s.doorsOpened = TextToInt16(l[50]);
-  s.messagesLeft = TextToInt16(l[51]);
+  s.doorsOpened = l.Carried16(50);
+  s.messagesLeft = l.Carried16(51);
+  // The switches, the level and the time are the door's to write; any other
+  // line the BBS left empty stays empty.
+  l.KeepEmptyLines({6, 7, 8, 9, 15, 19});
 }
 
 }  // namespace
@@ -94,7 +97,10 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
 void ReadDoorSys(DoorSession& s, const DropContext& ctx) {
   s.dropFileKind = kDropDoorSys;
   CheckDropFile(s.dropFilePath, kDoorSysTag);
-  WithLineTag(kDoorSysTag, [&] { TakeLines(s, ReadFormatLines(s, kDoorSysLines, true)); });
+  WithLineTag(kDoorSysTag, [&] {
+    DropLines lines(s, kDoorSysLines, true);
+    TakeLines(s, lines);
+  });
   if (s.logonTime.empty()) LogonAtNow(s, ctx);
 }
 

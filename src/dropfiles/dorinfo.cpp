@@ -11,19 +11,26 @@ namespace {
 constexpr int16_t kDorinfoTag = 40;
 constexpr size_t kDorinfoLines = 13;
 
-// The x of DORINFOx.DEF: the 8th of the path's last 12 characters; 1 when it
-// is no digit above 0 (DORINFO.DEF, DORINFOA.DEF).
+// The x of DORINFOx.DEF: nodes 1 to 9 by their digit, nodes 11 to 36 by the
+// letters a to z in either case (DORINFOa.DEF is node 11, as BBSes with more
+// than nine nodes name them); any other name (DORINFO.DEF, DORINFO0.DEF) is
+// node 1.
 int16_t NodeOfName(const std::string& path) {
-  const std::string last12 = Right(path, 12);
-  return std::max<int16_t>(TextToInt16(Mid(last12, 8, 1)), 1);
+  constexpr int16_t kFirstLetterNode = 11;
+  const std::string name = Upper(DropFileName(path));
+  if (name.size() != 12 || name.compare(0, 7, "DORINFO") != 0) return 1;
+  const char x = name[7];
+  if (x >= '1' && x <= '9') return static_cast<int16_t>(x - '0');
+  if (x >= 'A' && x <= 'Z') return static_cast<int16_t>(kFirstLetterNode + (x - 'A'));
+  return 1;
 }
 
-void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
+void TakeLines(DoorSession& s, DropLines& l) {
   s.dropBbsName = l[0];
   s.dorinfoSysopFirst = l[1];
   s.dorinfoSysopLast = l[2];
   s.comPortText = l[3];
-  s.comPort = PortNumberOf(l[3]);
+  s.comPort = l.Port(3);
   s.dorinfoBaudLine = l[4];
   // "2400 BAUD,N,8,1" gives "2400"; a line of the rate alone is the rate.
   const size_t blank = l[4].find(' ');
@@ -43,9 +50,11 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   s.city = l[8];
   s.graphicsMode = l[9];
   s.ansiEnabled = TrimLeft(l[9]) != "0";
-  s.securityLevel = TextToInt32(l[10]);
-  s.minutesLeft = TextToInt16(l[11]);
+  s.securityLevel = l.Clamped32(10);
+  s.minutesLeft = l.Clamped16(11);
   s.extraLastLine = l[12];
+  // The level and the time left are the door's to write.
+  l.KeepEmptyLines({11, 12});
 }
 
 }  // namespace
@@ -53,7 +62,10 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
 void ReadDorinfo(DoorSession& s, const DropContext& ctx) {
   s.dropFileKind = kDropDorinfo;
   CheckDropFile(s.dropFilePath, kDorinfoTag);
-  WithLineTag(kDorinfoTag, [&] { TakeLines(s, ReadFormatLines(s, kDorinfoLines, true)); });
+  WithLineTag(kDorinfoTag, [&] {
+    DropLines lines(s, kDorinfoLines, true);
+    TakeLines(s, lines);
+  });
   s.nodeNumber = NodeOfName(s.dropFilePath);
   s.screenDisplay = true;
   s.lockedRateText = s.baudText;
@@ -77,8 +89,12 @@ void WriteDorinfo(const DoorSession& s, const DropContext&) {
       LeadingBlankNumber(s.securityLevel),
       LeadingBlankNumber(s.minutesRemaining),
   };
-  // Line 13 is optional; it is also written (empty) when lines followed it.
-  if (!s.extraLastLine.empty() || !s.extraDropLines.empty()) l.push_back(s.extraLastLine);
+  // Line 13 is optional; it is also written (empty) when the file had it or
+  // lines followed it.
+  if (!s.extraLastLine.empty() || !s.extraDropLines.empty() ||
+      s.dropLinesRead >= static_cast<int16_t>(kDorinfoLines)) {
+    l.push_back(s.extraLastLine);
+  }
   WriteFormatLines(s, std::move(l));
 }
 

@@ -51,6 +51,10 @@ void ReadTriBbs(DoorSession& s, const DropContext& ctx);
 void WriteTriBbs(const DoorSession& s, const DropContext& ctx);
 void ReadUserInfo(DoorSession& s, const DropContext& ctx);
 void WriteUserInfo(const DoorSession& s, const DropContext& ctx);
+// Read only: no BBS reads DOOR32.SYS or CHAIN.TXT back. DOOR32.SYS puts the
+// caller's line it names into s.callerLine (after checking the handle).
+void ReadDoor32(DoorSession& s, const DropContext& ctx);
+void ReadChainTxt(DoorSession& s, const DropContext& ctx);
 
 // Day number of a yymmdd date as USERS.SYS stores it: ((year - 1900) x 36525) / 100
 // plus the days of the months before it in a common year plus the day; 0 for an
@@ -63,7 +67,7 @@ int32_t DayNumber(std::string_view yymmdd);
 bool ReadDropFile(DoorSession& s, const DropContext& ctx);
 // The exit's writer table: writes the drop file for dropFileKind. Returns false
 // for a kind with no entry (the door shows "Error writing System File!!");
-// kinds 5 and 9 write nothing and return true.
+// kinds 5, 9, 11 and 12 write nothing and return true.
 bool WriteDropFile(DoorSession& s, const DropContext& ctx);
 
 }  // namespace hw

@@ -63,6 +63,10 @@ bool ReadDropFile(DoorSession& s, const DropContext& ctx) {
     ReadGtUserWithConfig(s, ctx);
   } else if (EndsWith(path, "TRIBBS.SYS")) {
     ReadTriBbs(s, ctx);
+  } else if (EndsWith(path, "DOOR32.SYS")) {
+    ReadDoor32(s, ctx);
+  } else if (EndsWith(path, "CHAIN.TXT")) {
+    ReadChainTxt(s, ctx);
   } else {
     return false;
   }
@@ -99,6 +103,9 @@ bool WriteDropFile(DoorSession& s, const DropContext& ctx) {
       return true;
     case kDropTriBbs:
       WriteTriBbs(s, ctx);
+      return true;
+    case kDropDoor32:
+    case kDropChainTxt:
       return true;
     default:
       return false;

@@ -1,15 +1,25 @@
 // Shared line and field helpers of the drop-file readers and writers.
 #include "dropfiles/drop_text.hpp"
 
+#include <algorithm>
+
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {
 
-// Lines a BBS may add past a format's own; a file with more is no drop file, and
-// the limit keeps a huge one from filling memory.
-constexpr size_t kMaxExtraLines = 256;
+namespace {
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 // DOS software may end a text file with Ctrl-Z; nothing from there on is text.
 void CutAtDosEnd(std::vector<std::string>& lines) {
@@ -23,25 +33,125 @@ void CutAtDosEnd(std::vector<std::string>& lines) {
   }
 }
 
-std::vector<std::string> ReadFormatLines(DoorSession& s, size_t count, bool trim) {
-  std::vector<std::string> all = ReadTextLines(s.dropFilePath, count + kMaxExtraLines);
-  CutAtDosEnd(all);
+TextFile ReadDropText(const DoorSession& s) {
+  try {
+    return ReadTextFile(s.dropFilePath, kMaxDropFileBytes);
+  } catch (RuntimeError& e) {
+    // The platform names the path it was given; the sysop knows the file by name.
+    if (e.detail.rfind(s.dropFilePath, 0) == 0) {
+      throw DetailedError(e.number, e.lineTag,
+                          DropFileName(s.dropFilePath) + e.detail.substr(s.dropFilePath.size()));
+    }
+    throw;
+  }
+}
+
+DropLines::DropLines(DoorSession& s, size_t count, bool trim)
+    : s_(s), name_(DropFileName(s.dropFilePath)) {
+  TextFile file = ReadDropText(s);
+  lines_ = std::move(file.lines);
+  CutAtDosEnd(lines_);
+  s.dropFileLfOnly = file.lfOnly;
+  s.keptDropLines.clear();
   s.extraDropLines.clear();
-  if (all.size() > count) {
-    s.extraDropLines.assign(all.begin() + static_cast<std::ptrdiff_t>(count), all.end());
-    all.resize(count);
+  if (lines_.size() > count) {
+    s.extraDropLines.assign(lines_.begin() + static_cast<std::ptrdiff_t>(count), lines_.end());
+    lines_.resize(count);
   }
-  s.dropLinesRead = static_cast<int16_t>(all.size());
-  all.resize(count);
+  s.dropLinesRead = static_cast<int16_t>(lines_.size());
+  lines_.resize(count);
   if (trim) {
-    for (std::string& line : all) line = Trim(line);
+    for (std::string& line : lines_) line = Trim(line);
   }
-  return all;
+}
+
+void DropLines::Refuse(size_t index, int16_t number, std::string_view why) const {
+  throw DetailedError(number, 0,
+                      name_ + " line " + std::to_string(index + 1) + ": " +
+                          ShownValue(lines_[index]) + " " + std::string(why));
+}
+
+int16_t DropLines::Int16(size_t index) const {
+  if (const auto value = TextToInt16IfFits(lines_[index])) return *value;
+  Refuse(index, kErrOverflow, "does not fit");
+}
+
+int32_t DropLines::Int32(size_t index) const {
+  if (const auto value = TextToInt32IfFits(lines_[index])) return *value;
+  Refuse(index, kErrOverflow, "does not fit");
+}
+
+void DropLines::Keep(size_t index, std::optional<int64_t> whileValue) {
+  s_.keptDropLines.push_back({index, lines_[index], whileValue});
+}
+
+int16_t DropLines::Clamped16(size_t index) {
+  const int16_t value = TextToInt16Clamped(lines_[index]);
+  if (!TextToInt16IfFits(lines_[index])) Keep(index, value);
+  return value;
+}
+
+int32_t DropLines::Clamped32(size_t index) {
+  const int32_t value = TextToInt32Clamped(lines_[index]);
+  if (!TextToInt32IfFits(lines_[index])) Keep(index, value);
+  return value;
+}
+
+int16_t DropLines::Carried16(size_t index) {
+  const int16_t value = TextToInt16Clamped(lines_[index]);
+  if (!TextToInt16IfFits(lines_[index])) Keep(index, std::nullopt);
+  return value;
+}
+
+int32_t DropLines::Carried32(size_t index) {
+  const int32_t value = TextToInt32Clamped(lines_[index]);
+  if (!TextToInt32IfFits(lines_[index])) Keep(index, std::nullopt);
+  return value;
+}
+
+int16_t DropLines::Port(size_t index) const {
+  try {
+    return PortNumberOf(lines_[index]);
+  } catch (const RuntimeError& e) {
+    Refuse(index, e.number, e.number == kErrOverflow ? "does not fit" : "is no port");
+  }
+}
+
+void DropLines::KeepEmptyLines(std::initializer_list<size_t> doorsLines) {
+  const size_t had = static_cast<size_t>(s_.dropLinesRead);
+  for (size_t i = 0; i < had; ++i) {
+    if (!lines_[i].empty()) continue;
+    if (std::find(doorsLines.begin(), doorsLines.end(), i + 1) != doorsLines.end()) continue;
+    Keep(i, std::nullopt);
+  }
+}
+
+std::string DropFileName(std::string_view path) {
+  const size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string ShownValue(std::string_view value) {
+  constexpr size_t kShown = 24;
+  if (value.empty()) return "(empty)";
+  std::string shown(value.substr(0, kShown));
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = '?';
+  }
+  if (value.size() > kShown) shown += "...";
+  return shown;
 }
 
 void WriteFormatLines(const DoorSession& s, std::vector<std::string> lines) {
+  for (const KeptDropLine& kept : s.keptDropLines) {
+    if (kept.index >= lines.size()) continue;
+    std::string& line = lines[kept.index];
+    // A held value the door changed is written as changed.
+    if (kept.whileValue && TextToInt32IfFits(line) != kept.whileValue) continue;
+    line = kept.text;
+  }
   lines.insert(lines.end(), s.extraDropLines.begin(), s.extraDropLines.end());
-  WriteTextFileAtomic(s.dropFilePath, lines);
+  WriteTextFileAtomic(s.dropFilePath, lines, s.dropFileLfOnly ? "\n" : "\r\n");
 }
 
 std::string Mid(std::string_view text, size_t start, size_t len) {
@@ -55,6 +165,7 @@ std::string Right(std::string_view text, size_t len) {
 }
 
 int16_t PortNumberOf(std::string_view portLine) {
+  if (AllDigits(portLine)) return TextToInt16(portLine);
   if (portLine.size() < 3) {
     throw RuntimeError(kErrIllegalFunctionCall, 0, "port line shorter than three characters");
   }

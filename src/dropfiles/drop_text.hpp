@@ -4,6 +4,8 @@
 // the small field rules several formats share.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,15 +13,69 @@
 #include "dropfiles/door_session.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/errors.hpp"
+#include "platform/files.hpp"
 
 namespace hw {
 
-// Exactly `count` lines of the drop file at s.dropFilePath (lines the file lacks
-// are empty), trimmed when asked. Lines past `count` are kept, as read, in
-// s.extraDropLines; s.dropLinesRead is how many of the format's lines the file had.
-std::vector<std::string> ReadFormatLines(DoorSession& s, size_t count, bool trim);
-// Writes the format's lines followed by the kept extra lines (CR LF, whole file
-// renamed into place).
+// The lines of a text drop file as its reader takes them. Every conversion that
+// fails names the file, the line and the value it found there ("DOOR.SYS line 46:
+// 32768 does not fit"), so the sysop sees what the BBS wrote wrong.
+class DropLines {
+ public:
+  // Exactly `count` lines of the file at s.dropFilePath (lines it lacks are empty),
+  // trimmed when asked. Lines past `count` are kept, as read and however many,
+  // in s.extraDropLines; s.dropLinesRead is how many of the format's lines the
+  // file had; the kept lines and the line-end style start afresh. A file larger
+  // than kMaxDropFileBytes is refused.
+  DropLines(DoorSession& s, size_t count, bool trim);
+
+  // Index 0 is line 1.
+  const std::string& operator[](size_t index) const { return lines_[index]; }
+  const std::vector<std::string>& All() const { return lines_; }
+
+  // A number the door works with (node, port): a value that does not fit is
+  // refused with Overflow.
+  int16_t Int16(size_t index) const;
+  int32_t Int32(size_t index) const;
+  // Held to the field's range (time left, security level); a value held goes
+  // back as read unless the door changes the field.
+  int16_t Clamped16(size_t index);
+  int32_t Clamped32(size_t index);
+  // A number the door only carries to the writer: a value too large for the
+  // field goes back exactly as read.
+  int16_t Carried16(size_t index);
+  int32_t Carried32(size_t index);
+  // The line goes back exactly as read (a value the session cannot hold).
+  void KeepAsRead(size_t index) { Keep(index, std::nullopt); }
+  // The port of a port line ("COM2:", "COM2" or "2"); a line of fewer than
+  // three characters that is no number is Illegal Function Call.
+  int16_t Port(size_t index) const;
+  // Lines the file had empty go back empty, except the door's own lines (the
+  // 1-based numbers of the lines whose fields the door changes).
+  void KeepEmptyLines(std::initializer_list<size_t> doorsLines);
+  // Throws RuntimeError `number` with the detail "<file> line <n>: <value> <why>".
+  [[noreturn]] void Refuse(size_t index, int16_t number, std::string_view why) const;
+
+ private:
+  void Keep(size_t index, std::optional<int64_t> whileValue);
+  DoorSession& s_;
+  std::string name_;
+  std::vector<std::string> lines_;
+};
+
+// The largest text drop file read: anything larger is no drop file.
+inline constexpr uint64_t kMaxDropFileBytes = 1024 * 1024;
+
+// The lines of the text drop file at s.dropFilePath, the size checked.
+TextFile ReadDropText(const DoorSession& s);
+// The file name of a drop-file path, as messages name it ("DOOR.SYS").
+std::string DropFileName(std::string_view path);
+// A value as an error detail shows it: control bytes as "?", at most 24 characters.
+std::string ShownValue(std::string_view value);
+
+// Writes the format's lines followed by the kept extra lines, with the line end
+// the file was read with (CR LF unless every line ended in LF), the kept lines
+// put back as read; the whole file is renamed into place.
 void WriteFormatLines(const DoorSession& s, std::vector<std::string> lines);
 
 // BASIC-style substring: 1-based start, at most len characters; a start past
@@ -27,8 +83,9 @@ void WriteFormatLines(const DoorSession& s, std::vector<std::string> lines);
 std::string Mid(std::string_view text, size_t start, size_t len = std::string_view::npos);
 std::string Right(std::string_view text, size_t len);
 // The port number of a port line such as "COM2:": the value of the text after
-// its first three characters. A line shorter than three characters is
-// RuntimeError 5 (Illegal Function Call).
+// its first three characters; a line of digits alone ("2", as WWIV writes it) is
+// the number. A shorter line that is no number is RuntimeError 5 (Illegal
+// Function Call).
 int16_t PortNumberOf(std::string_view portLine);
 // Minute of the day of an "hh:mm" text: first two characters x 60 + last two.
 int16_t MinuteOfText(std::string_view hhmm);

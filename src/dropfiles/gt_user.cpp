@@ -69,18 +69,16 @@ void TakeLine(DoorSession& s, const std::string& line, const DropContext& ctx) {
   TakeRate(s, Field(line, p, 5));
   if (Field(line, p, 6) == "ANSI") s.ansiEnabled = true;
   s.lastCallDate = Field(line, p, 7);
-  const int timeLeft = TextToInt16(Field(line, p, 8));
-  const int timeLimit = TextToInt16(Field(line, p, 9));
+  const int timeLeft = TextToInt16Clamped(Field(line, p, 8));
+  const int timeLimit = TextToInt16Clamped(Field(line, p, 9));
   s.logonTime = Right(line, 5);
   s.logonMinute = MinuteOfText(s.logonTime);
   // Minutes since logon; a call that began before midnight is still counted
   // from its logon.
   const int elapsed = MinutesBetween(s.logonMinute, MinuteOfDay(ctx.now));
+  // The time left is held to its field's range like the other formats' time.
   const int minutesLeft = std::min(timeLeft, timeLimit) - elapsed;
-  if (minutesLeft < INT16_MIN || minutesLeft > INT16_MAX) {
-    throw RuntimeError(kErrOverflow, 0, "GTUSER.BBS time left out of range");
-  }
-  s.minutesLeft = static_cast<int16_t>(minutesLeft);
+  s.minutesLeft = static_cast<int16_t>(std::clamp(minutesLeft, INT16_MIN + 0, INT16_MAX + 0));
 }
 
 }  // namespace
@@ -89,7 +87,7 @@ void ReadGtUser(DoorSession& s, const DropContext& ctx) {
   s.dropFileKind = kDropGtUser;
   CheckDropFile(s.dropFilePath, kGtUserTag);
   WithLineTag(kGtUserTag, [&] {
-    const std::vector<std::string> lines = ReadTextLines(s.dropFilePath, 1);
+    const std::vector<std::string> lines = ReadDropText(s).lines;
     TakeLine(s, lines.empty() ? std::string() : Trim(lines[0]), ctx);
   });
   s.screenDisplay = true;

@@ -91,8 +91,8 @@ void ReadPcboardRecord(DoorSession& s, const std::string& path, PcboardKind kind
   if (file.Count() < 1) throw ShortPcboardSys{};
   const std::string rec = file.Read(1);
   s.keptPcboardSys = rec;
-  s.baudText = Upper(Trim(GetText(rec, pcb::kConnectRate, pcb::kRateWidth)));
-  s.lockedRateText = Trim(GetText(rec, pcb::kLockedRate, pcb::kRateWidth));
+  s.baudText = Upper(GetPaddedText(rec, pcb::kConnectRate, pcb::kRateWidth));
+  s.lockedRateText = GetPaddedText(rec, pcb::kLockedRate, pcb::kRateWidth);
   if (s.baudText.empty()) throw DoorExit{0};
 
   const bool ownKind = kind == PcboardKind::kPcboardSys;
@@ -100,7 +100,7 @@ void ReadPcboardRecord(DoorSession& s, const std::string& path, PcboardKind kind
   s.printerOn = SwitchOf(rec, pcb::kPrinter);
   s.pageBell = SwitchOf(rec, pcb::kPageBell);
   s.callerAlarm = SwitchOf(rec, pcb::kCallerAlarm);
-  s.sysopFlag = Trim(GetText(rec, pcb::kSysopFlag, 1));
+  s.sysopFlag = GetPaddedText(rec, pcb::kSysopFlag, 1);
   s.errorCorrecting = SwitchOf(rec, pcb::kErrorCorrecting);
   const bool graphics = GetText(rec, pcb::kGraphics, 1) == "Y";
   s.graphicsMode = YesNo(graphics);
@@ -108,16 +108,16 @@ void ReadPcboardRecord(DoorSession& s, const std::string& path, PcboardKind kind
   s.nodeChatStatus = GetText(rec, pcb::kNodeChat, 1);
   s.userRecordNumber = GetI16(rec, pcb::kUserRecord);
   s.isSysop = s.userRecordNumber == 1;
-  s.firstName = Trim(GetText(rec, pcb::kFirstName, pcb::kFirstNameWidth));
-  if (ownKind) s.password = Trim(GetText(rec, pcb::kPassword, pcb::kPasswordWidth));
+  s.firstName = GetPaddedText(rec, pcb::kFirstName, pcb::kFirstNameWidth);
+  if (ownKind) s.password = GetPaddedText(rec, pcb::kPassword, pcb::kPasswordWidth);
   s.logonMinute = GetI16(rec, pcb::kLogonMinute);
-  s.logonTime = GetText(rec, pcb::kLogonTime, pcb::kLogonTimeWidth);
+  s.logonTime = GetPaddedText(rec, pcb::kLogonTime, pcb::kLogonTimeWidth);
   s.minutesAllowed = GetI16(rec, pcb::kMinutesAllowed);
   s.downloadBytesAllowed = int32_t{GetI16(rec, pcb::kDownloadK)} * kBytesPerK;
   s.lastConference = GetText(rec, pcb::kLastConference, 1);
   if (ownKind) {
     s.languageText = GetText(rec, pcb::kLanguage, pcb::kLanguageWidth);
-    s.userName = Trim(GetText(rec, pcb::kUserName, pcb::kUserNameWidth));
+    s.userName = GetPaddedText(rec, pcb::kUserName, pcb::kUserNameWidth);
   }
   s.minutesLeft = GetI16(rec, pcb::kMinutesLeft);
   s.nodeNumber = GetU8(rec, pcb::kNode);
@@ -133,13 +133,13 @@ std::string PcboardExitRecord(const DoorSession& s, PcboardKind kind) {
   PutSwitch(rec, pcb::kPrinter, s.printerOn);
   PutSwitch(rec, pcb::kPageBell, s.pageBell);
   PutSwitch(rec, pcb::kCallerAlarm, s.callerAlarm);
-  PutText(rec, pcb::kSysopFlag, 1, s.sysopFlag);
+  PutTextUnlessSame(rec, pcb::kSysopFlag, 1, s.sysopFlag);
   PutText(rec, pcb::kGraphics, 1, s.graphicsMode);
-  PutText(rec, pcb::kNodeChat, 1, s.nodeChatStatus);
+  PutTextUnlessSame(rec, pcb::kNodeChat, 1, s.nodeChatStatus);
   PutI16(rec, pcb::kMinutesUsed, s.minutesUsed);
   PutU16(rec, pcb::kDownloadK, static_cast<uint16_t>(s.downloadBytesAllowed / kBytesPerK));
   if (kind == PcboardKind::kPcboardSys) {
-    PutText(rec, pcb::kLanguage, pcb::kLanguageWidth, Trim(s.languageText));
+    PutTextUnlessSame(rec, pcb::kLanguage, pcb::kLanguageWidth, Trim(s.languageText));
   }
   PutI16(rec, pcb::kMinutesLeft, s.minutesRemaining);
   return rec;
@@ -160,9 +160,9 @@ void ReadUserRecord(DoorSession& s, PcboardKind kind) {
   s.lastNewFilesScan = GetText(rec, usr::kNewFilesScan, usr::kDateWidth);
   s.expirationDate = GetText(rec, usr::kExpiration, usr::kDateWidth);
   if (kind == PcboardKind::kUsersSys) return;
-  s.city = Trim(GetText(rec, usr::kCity, usr::kCityWidth));
-  s.workPhone = Trim(GetText(rec, usr::kWorkPhone, usr::kPhoneWidth));
-  s.homePhone = Trim(GetText(rec, usr::kHomePhone, usr::kPhoneWidth));
+  s.city = GetPaddedText(rec, usr::kCity, usr::kCityWidth);
+  s.workPhone = GetPaddedText(rec, usr::kWorkPhone, usr::kPhoneWidth);
+  s.homePhone = GetPaddedText(rec, usr::kHomePhone, usr::kPhoneWidth);
   s.expertMode = GetText(rec, usr::kExpert, 1);
   s.defaultProtocol = GetText(rec, usr::kProtocol, 1);
   s.securityLevel = GetU8(rec, usr::kSecurity);
@@ -179,20 +179,22 @@ std::string UserExitRecord(const DoorSession& s) {
   if (rec.size() != kUserRecordSize) {
     throw RuntimeError(kErrBadRecordNumber, 0, "no user record was read");
   }
-  PutText(rec, usr::kCity, usr::kCityWidth, s.city);
-  PutText(rec, usr::kWorkPhone, usr::kPhoneWidth, s.workPhone);
-  PutText(rec, usr::kHomePhone, usr::kPhoneWidth, s.homePhone);
-  PutText(rec, usr::kLastCall, usr::kDateWidth, YymmddFromDate(s.lastCallDate));
-  PutText(rec, usr::kExpert, 1, s.expertMode);
-  PutText(rec, usr::kProtocol, 1, s.defaultProtocol);
-  PutText(rec, usr::kNewFilesScan, usr::kDateWidth, s.lastNewFilesScan);
+  // The BBS's own user file: a field that already holds the session's text keeps
+  // its bytes, and no NUL is ever written into it.
+  PutTextUnlessSame(rec, usr::kCity, usr::kCityWidth, s.city);
+  PutTextUnlessSame(rec, usr::kWorkPhone, usr::kPhoneWidth, s.workPhone);
+  PutTextUnlessSame(rec, usr::kHomePhone, usr::kPhoneWidth, s.homePhone);
+  PutTextUnlessSame(rec, usr::kLastCall, usr::kDateWidth, YymmddFromDate(s.lastCallDate));
+  PutTextUnlessSame(rec, usr::kExpert, 1, s.expertMode);
+  PutTextUnlessSame(rec, usr::kProtocol, 1, s.defaultProtocol);
+  PutTextUnlessSame(rec, usr::kNewFilesScan, usr::kDateWidth, s.lastNewFilesScan);
   PutU8(rec, usr::kSecurity, ByteValue(s.securityLevel));
   PutI16(rec, usr::kTimesOn, s.timesOn);
   PutU8(rec, usr::kPageLength, ByteValue(s.pageLength));
   PutU16(rec, usr::kUploads, static_cast<uint16_t>(s.totalUploads));
   PutU16(rec, usr::kDownloads, static_cast<uint16_t>(s.totalDownloads));
-  PutText(rec, usr::kComment, usr::kCommentWidth, s.userComment);
-  PutText(rec, usr::kExpiration, usr::kDateWidth, s.expirationDate);
+  PutTextUnlessSame(rec, usr::kComment, usr::kCommentWidth, s.userComment);
+  PutTextUnlessSame(rec, usr::kExpiration, usr::kDateWidth, s.expirationDate);
   return rec;
 }
 

@@ -15,41 +15,41 @@ constexpr int32_t kSecondsPerHour = 3600;
 
 bool IsTrue(const std::string& line) { return Upper(line) == "TRUE"; }
 
-// Line 16 is kept as seconds (the value x 60); a value whose seconds do not
-// fit 32 bits is an Overflow like any other number too large for its field.
-int32_t LineSixteenSeconds(const std::string& line) {
-  const int64_t seconds = int64_t{TextToInt32(line)} * kSecondsPerMinute;
-  if (seconds > INT32_MAX || seconds < INT32_MIN) {
-    throw RuntimeError(kErrOverflow, 0, "SFDOORS.DAT line 16 too large");
-  }
-  return static_cast<int32_t>(seconds);
+// Line 16 is kept as seconds (the value x 60). The door never uses it: a value
+// whose seconds do not fit 32 bits goes back as read.
+int32_t LineSixteenSeconds(DropLines& l) {
+  constexpr size_t kLine16 = 15;
+  const int64_t seconds = int64_t{l.Carried32(kLine16)} * kSecondsPerMinute;
+  if (seconds <= INT32_MAX && seconds >= INT32_MIN) return static_cast<int32_t>(seconds);
+  l.KeepAsRead(kLine16);
+  return seconds > 0 ? INT32_MAX : INT32_MIN;
 }
 
-void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
-  s.userRecordNumber = TextToInt16(l[0]);
+void TakeLines(DoorSession& s, DropLines& l) {
+  s.userRecordNumber = l.Carried16(0);
   s.userName = l[1];
   s.password = l[2];
   s.firstName = l[3];
-  s.baudText = TextToInt32(l[4]) == 0 ? "LOCAL" : l[4];
-  s.comPort = TextToInt16(l[5]);
-  s.minutesLeft = TextToInt16(l[6]);
-  s.sfLine8 = TextToInt32(l[7]);
+  s.baudText = TextToInt32Clamped(l[4]) == 0 ? "LOCAL" : l[4];
+  s.comPort = l.Int16(5);
+  s.minutesLeft = l.Clamped16(6);
+  s.sfLine8 = l.Carried32(7);
   s.sfLine9 = l[8];
   s.sfAnsiText = l[9];
   if (IsTrue(l[9])) {
     s.ansiGraphics = true;
     s.ansiEnabled = true;
   }
-  s.securityLevel = TextToInt32(l[10]);
-  s.totalUploads = TextToInt32(l[11]);
-  s.totalDownloads = TextToInt32(l[12]);
-  s.minutesAllowed = TextToInt16(l[13]);
-  s.sfLogonSeconds = TextToInt32(l[14]);
+  s.securityLevel = l.Clamped32(10);
+  s.totalUploads = l.Carried32(11);
+  s.totalDownloads = l.Carried32(12);
+  s.minutesAllowed = l.Carried16(13);
+  s.sfLogonSeconds = l.Carried32(14);
   // Hours and minutes without leading zeros: 32700 is "9:5". The logon minute
   // stays the door's start.
   s.logonTime = PlainNumber(s.sfLogonSeconds / kSecondsPerHour) + ":" +
                 PlainNumber(s.sfLogonSeconds % kSecondsPerHour / kSecondsPerMinute);
-  s.sfLine16Seconds = LineSixteenSeconds(l[15]);
+  s.sfLine16Seconds = LineSixteenSeconds(l);
   s.sfLine17 = l[16];
   s.sfLine18 = l[17];
   s.sfLine19 = l[18];
@@ -57,16 +57,18 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   if (IsTrue(l[20])) s.errorCorrecting = true;
   s.sfLine22 = l[21];
   s.sfLine23 = l[22];
-  s.nodeNumber = TextToInt16(l[23]);
-  s.sfLine25 = TextToInt32(l[24]);
-  s.filesToday = TextToInt32(l[25]);
-  s.maxDailyDownloadK = TextToInt32(l[26]);
-  s.dailyDownloadK = TextToInt32(l[27]);
-  s.totalKUp = TextToInt32(l[28]);
-  s.totalKDown = TextToInt32(l[29]);
+  s.nodeNumber = l.Int16(23);
+  s.sfLine25 = l.Carried32(24);
+  s.filesToday = l.Carried32(25);
+  s.maxDailyDownloadK = l.Carried32(26);
+  s.dailyDownloadK = l.Carried32(27);
+  s.totalKUp = l.Carried32(28);
+  s.totalKDown = l.Carried32(29);
   s.homePhone = l[30];
   s.city = l[31];
   if (!l[32].empty()) s.extraLastLine = l[32];
+  // The time left and the level are the door's to write.
+  l.KeepEmptyLines({7, 11});
 }
 
 }  // namespace
@@ -78,7 +80,10 @@ void ReadSfDoors(DoorSession& s, const DropContext& ctx) {
   LogonAtNow(s, ctx);
   s.timesOn = 1;
   CheckDropFile(s.dropFilePath, kSfDoorsTag);
-  WithLineTag(kSfDoorsTag, [&] { TakeLines(s, ReadFormatLines(s, kSfDoorsLines, true)); });
+  WithLineTag(kSfDoorsTag, [&] {
+    DropLines lines(s, kSfDoorsLines, true);
+    TakeLines(s, lines);
+  });
 }
 
 void WriteSfDoors(const DoorSession& s, const DropContext&) {
@@ -117,8 +122,12 @@ void WriteSfDoors(const DoorSession& s, const DropContext&) {
       s.homePhone,
       s.city,
   };
-  // Line 33 is optional; it is also written (empty) when lines followed it.
-  if (!s.extraLastLine.empty() || !s.extraDropLines.empty()) l.push_back(s.extraLastLine);
+  // Line 33 is optional; it is also written (empty) when the file had it or
+  // lines followed it.
+  if (!s.extraLastLine.empty() || !s.extraDropLines.empty() ||
+      s.dropLinesRead >= static_cast<int16_t>(kSfDoorsLines)) {
+    l.push_back(s.extraLastLine);
+  }
   WriteFormatLines(s, std::move(l));
 }
 

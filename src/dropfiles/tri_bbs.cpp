@@ -9,23 +9,23 @@ namespace {
 constexpr int16_t kTriBbsTag = 73;
 constexpr size_t kTriBbsLines = 18;
 
-void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
-  s.userRecordNumber = TextToInt16(l[0]);
+void TakeLines(DoorSession& s, DropLines& l) {
+  s.userRecordNumber = l.Carried16(0);
   s.isSysop = s.userRecordNumber == 1;
   s.userName = l[1];
   if (const size_t blank = l[1].find(' '); blank != std::string::npos) {
     s.firstName = l[1].substr(0, blank);
   }
   s.password = l[2];
-  s.securityLevel = TextToInt32(l[3]);
+  s.securityLevel = l.Clamped32(3);
   s.expertMode = Trim(l[4]);
   s.ansiGraphics = Trim(l[5]) == "Y";
-  s.minutesLeft = TextToInt16(l[6]);
+  s.minutesLeft = l.Clamped16(6);
   s.homePhone = l[7];
   s.city = l[8];
   s.birthDate = l[9];
-  s.nodeNumber = TextToInt16(l[10]);
-  s.comPort = TextToInt16(l[11]);
+  s.nodeNumber = l.Int16(10);
+  s.comPort = l.Int16(11);
   s.baudText = Trim(l[12]) == "0" ? "LOCAL" : l[12];
   s.triNoLockedRate = Trim(l[13]) == "0";
   s.lockedRateText = s.triNoLockedRate ? s.baudText : l[13];
@@ -37,6 +37,8 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
     s.sysopFirstName = s.sysopFullName.substr(0, blank);
     s.sysopLastName = s.sysopFullName.substr(blank + 1);
   }
+  // The level, the ANSI answer and the time left are the door's to write.
+  l.KeepEmptyLines({4, 6, 7});
 }
 
 }  // namespace
@@ -44,7 +46,10 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
 void ReadTriBbs(DoorSession& s, const DropContext& ctx) {
   s.dropFileKind = kDropTriBbs;
   CheckDropFile(s.dropFilePath, kTriBbsTag);
-  WithLineTag(kTriBbsTag, [&] { TakeLines(s, ReadFormatLines(s, kTriBbsLines, false)); });
+  WithLineTag(kTriBbsTag, [&] {
+    DropLines lines(s, kTriBbsLines, false);
+    TakeLines(s, lines);
+  });
   s.screenDisplay = true;
   LogonAtNow(s, ctx);
   s.timesOn = 1;

@@ -10,7 +10,7 @@ namespace {
 constexpr int16_t kUserInfoTag = 75;
 constexpr size_t kUserInfoLines = 19;
 
-void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
+void TakeLines(DoorSession& s, DropLines& l) {
   s.userName = l[0];
   s.baudText = l[1];
   s.callInfoLine27 = l[2];
@@ -18,18 +18,20 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
   s.errorCorrecting = l[4] == "Y";
   TakeLogonLine(s, l[5]);
   s.callInfoLine10 = l[6];
-  s.minutesLeft = TextToInt16(l[7]);
+  s.minutesLeft = l.Clamped16(7);
   s.userInfoLine9 = l[8];
-  s.conferenceNumber = TextToInt16(l[9]);
-  s.userInfoLine11 = TextToInt16(l[10]);
+  s.conferenceNumber = l.Carried16(9);
+  s.userInfoLine11 = l.Carried16(10);
   s.userInfoLine12 = l[11];
-  s.userInfoLine13 = TextToInt16(l[12]);
+  s.userInfoLine13 = l.Carried16(12);
   s.callInfoLine36 = l[13];
   s.aliasName = l[14];
   s.userInfoLine16 = l[15];
-  s.userInfoLine17 = TextToInt32(l[16]);
-  s.userInfoLine18 = TextToInt32(l[17]);
+  s.userInfoLine17 = l.Carried32(16);
+  s.userInfoLine18 = l.Carried32(17);
   s.lastNewFilesScan = l[18];
+  // The time left is the door's to write.
+  l.KeepEmptyLines({8});
 }
 
 }  // namespace
@@ -37,7 +39,10 @@ void TakeLines(DoorSession& s, const std::vector<std::string>& l) {
 void ReadUserInfo(DoorSession& s, const DropContext&) {
   s.dropFileKind = kDropUserInfo;
   CheckDropFile(s.dropFilePath, kUserInfoTag);
-  WithLineTag(kUserInfoTag, [&] { TakeLines(s, ReadFormatLines(s, kUserInfoLines, true)); });
+  WithLineTag(kUserInfoTag, [&] {
+    DropLines lines(s, kUserInfoLines, true);
+    TakeLines(s, lines);
+  });
 }
 
 void WriteUserInfo(const DoorSession& s, const DropContext&) {

@@ -13,7 +13,7 @@
 namespace hw {
 namespace {
 
-constexpr size_t kShortLayoutSize = 258;  // bytes, versions below 1500
+constexpr size_t kShortLayoutSize = 258;  // bytes, versions below 1500 or files that short
 constexpr size_t kAliasLayoutSize = 285;  // bytes, version 1500 and later
 constexpr int16_t kAliasLayoutVersion = 1500;
 
@@ -48,25 +48,19 @@ static_assert(us::kMessagesLeft + 4 == kShortLayoutSize, "the short layout ends 
 static_assert(us::kAlias + us::kAliasWidth == kAliasLayoutSize,
               "the long layout ends with the alias");
 
-// NUL-padded text: every NUL a blank, then trimmed.
-std::string NulText(const std::string& rec, size_t off, size_t width) {
-  std::string text = GetText(rec, off, width);
-  for (char& c : text) {
-    if (c == '\0') c = ' ';
-  }
-  return Trim(text);
-}
-
-size_t LayoutSize(int16_t version) {
-  return version >= kAliasLayoutVersion ? kAliasLayoutSize : kShortLayoutSize;
+// The layout is chosen by the version word and by the file's length: PCBoard
+// 15 and Synchronet write version 1530 in a file of the 258-byte layout.
+size_t LayoutSize(int16_t version, uint64_t fileLength) {
+  if (version >= kAliasLayoutVersion && fileLength >= kAliasLayoutSize) return kAliasLayoutSize;
+  return kShortLayoutSize;
 }
 
 void TakeRecord(DoorSession& s, const std::string& rec) {
-  s.userName = NulText(rec, us::kName, us::kNameWidth);
-  s.city = NulText(rec, us::kCity, us::kCityWidth);
-  s.password = NulText(rec, us::kPassword, us::kPasswordWidth);
-  s.workPhone = Trim(GetText(rec, us::kWorkPhone, us::kPhoneWidth));
-  s.homePhone = Trim(GetText(rec, us::kHomePhone, us::kPhoneWidth));
+  s.userName = GetPaddedText(rec, us::kName, us::kNameWidth);
+  s.city = GetPaddedText(rec, us::kCity, us::kCityWidth);
+  s.password = GetPaddedText(rec, us::kPassword, us::kPasswordWidth);
+  s.workPhone = GetPaddedText(rec, us::kWorkPhone, us::kPhoneWidth);
+  s.homePhone = GetPaddedText(rec, us::kHomePhone, us::kPhoneWidth);
   s.expertMode = YesNo(GetU8(rec, us::kExpert) == 1);
   s.defaultProtocol = GetText(rec, us::kProtocol, 1);
   s.securityLevel = GetI16(rec, us::kSecurity);
@@ -75,7 +69,7 @@ void TakeRecord(DoorSession& s, const std::string& rec) {
   s.totalUploads = GetI16(rec, us::kUploads);
   s.totalDownloads = GetI16(rec, us::kDownloads);
   s.dailyDownloadBytes = GetI32(rec, us::kDailyDownloadBytes);
-  s.userComment = NulText(rec, us::kComment, us::kCommentWidth);
+  s.userComment = GetPaddedText(rec, us::kComment, us::kCommentWidth);
   s.elapsedMinutes = GetI16(rec, us::kElapsed);
   s.conferenceNumber = GetI16(rec, us::kConference);
   s.totalDownloadBytes = GetI32(rec, us::kTotalDownloadBytes);
@@ -86,7 +80,7 @@ void TakeRecord(DoorSession& s, const std::string& rec) {
   if (rec.size() == kAliasLayoutSize) {
     s.aliasName = GetText(rec, us::kAliasFlag, 1) == "0"
                       ? std::string()
-                      : NulText(rec, us::kAlias, us::kAliasWidth);
+                      : GetPaddedText(rec, us::kAlias, us::kAliasWidth);
   }
 }
 
@@ -99,12 +93,12 @@ void PutMessageCount(std::string& rec, size_t off, int16_t count) {
 
 std::string UsersSysExitRecord(const DoorSession& s, const DropContext& ctx) {
   std::string rec = s.keptUsersSys;
-  if (rec.size() != LayoutSize(GetI16(rec, us::kVersion))) {
+  if (rec.size() != kShortLayoutSize && rec.size() != kAliasLayoutSize) {
     throw RuntimeError(kErrBadRecordNumber, 0, "no USERS.SYS record was read");
   }
   PutU8(rec, us::kDoorMark, 1);
   PutText(rec, us::kTimeOn, us::kTimeOnWidth, HourMinuteText(ctx.now) + " ");
-  PutText(rec, us::kProtocol, 1, s.defaultProtocol);
+  PutTextUnlessSame(rec, us::kProtocol, 1, s.defaultProtocol);
   PutU16(rec, us::kSecurity, static_cast<uint16_t>(s.securityLevel));
   PutU8(rec, us::kPageLength, ByteValue(s.pageLength));
   PutU16(rec, us::kUploads, static_cast<uint16_t>(s.totalUploads));
@@ -118,7 +112,9 @@ std::string UsersSysExitRecord(const DoorSession& s, const DropContext& ctx) {
   PutU8(rec, us::kDeleteFlag, ByteValue(s.deleteFlag));
   PutMessageCount(rec, us::kMessagesRead, s.messagesRead);
   PutMessageCount(rec, us::kMessagesLeft, s.messagesLeft);
-  if (rec.size() == kAliasLayoutSize) PutText(rec, us::kAlias, us::kAliasWidth, s.aliasName);
+  if (rec.size() == kAliasLayoutSize) {
+    PutTextUnlessSame(rec, us::kAlias, us::kAliasWidth, s.aliasName);
+  }
   return rec;
 }
 
@@ -148,11 +144,16 @@ void ReadUsersSys(DoorSession& s, const DropContext& ctx) {
   ReadPcboardRecord(s, UsersSysFolder(s.dropFilePath) + "PCBOARD.SYS", PcboardKind::kUsersSys);
   ReadPcboardDat(s, ctx);
   ReadUserRecord(s, PcboardKind::kUsersSys);
-  std::string rec = RecordFile(s.dropFilePath, kShortLayoutSize, RecordFile::Mode::kRead).Read(1);
-  s.usersSysVersion = GetI16(rec, us::kVersion);
-  if (s.usersSysVersion >= kAliasLayoutVersion) {
-    rec = RecordFile(s.dropFilePath, kAliasLayoutSize, RecordFile::Mode::kRead).Read(1);
+  RecordFile file(s.dropFilePath, kAliasLayoutSize, RecordFile::Mode::kRead);
+  const uint64_t length = FileLength(s.dropFilePath).value_or(0);
+  if (length < kShortLayoutSize) {
+    throw DetailedError(kErrInputPastEnd, 0,
+                        DropFileName(s.dropFilePath) + ": " + std::to_string(length) +
+                            " bytes, shorter than its 258-byte record");
   }
+  std::string rec = file.Read(1, /*allowShort=*/true);
+  s.usersSysVersion = GetI16(rec, us::kVersion);
+  rec.resize(LayoutSize(s.usersSysVersion, length));
   s.keptUsersSys = rec;
   TakeRecord(s, rec);
 }

@@ -24,6 +24,7 @@ enum ErrorNumber : int16_t {
   kErrInputPastEnd = 62,
   kErrBadRecordNumber = 63,
   kErrBadFileName = 64,
+  kErrDeviceUnavailable = 68,  // a line that cannot be opened
   kErrPermissionDenied = 70,
   kErrPathFileAccess = 75,
   kErrPathNotFound = 76,
@@ -34,7 +35,17 @@ struct RuntimeError : std::runtime_error {
       : std::runtime_error(what), number(number), lineTag(lineTag) {}
   int16_t number;
   int16_t lineTag;
+  // For the sysop: what was wrong and where ("DOOR.SYS line 46: 32768 does not
+  // fit"); empty when the message of the number says all there is.
+  std::string detail;
 };
+
+// A RuntimeError with its detail, which is also its what().
+inline RuntimeError DetailedError(int16_t number, int16_t lineTag, const std::string& detail) {
+  RuntimeError e(number, lineTag, detail);
+  e.detail = detail;
+  return e;
+}
 
 // Thrown by CloseDoor, CarrierLost and ReportError after their work: never caught
 // anywhere but in main() and in tests.

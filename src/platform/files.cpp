@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -266,16 +267,30 @@ class LineSplitter {
   void Feed(std::string_view bytes) {
     for (const char c : bytes) {
       if (Full()) return;
-      if (afterCr_) {
-        afterCr_ = false;
-        if (c == '\n') continue;
-      }
-      if (c == '\r' || c == '\n') {
-        afterCr_ = c == '\r';
-        out_.push_back(std::move(line_));
-        line_.clear();
+      if (c == '\n') {
+        // LF after CR (or after CR CR, as a text-mode writer doubles the CR)
+        // closes the line the first CR ended.
+        if (crs_ == 0) {
+          EndLine(false);
+        } else {
+          lfOnly_ = false;
+        }
+        crs_ = 0;
         continue;
       }
+      if (c == '\r') {
+        if (crs_ == 0) {
+          EndLine(true);
+          crs_ = 1;
+        } else if (crs_ == 1) {
+          crs_ = 2;
+        } else {
+          out_.emplace_back();  // CR CR CR: the second CR ended an empty line
+        }
+        continue;
+      }
+      LoneSecondCr();
+      crs_ = 0;
       if (line_.size() >= kMaxLineBytes) {
         throw RuntimeError(kErrOutOfStringSpace, 0, "Out of String Space");
       }
@@ -284,14 +299,32 @@ class LineSplitter {
   }
 
   void Finish() {
-    if (!line_.empty() && !Full()) out_.push_back(std::move(line_));
+    LoneSecondCr();
+    if (!line_.empty() && !Full()) {
+      out_.push_back(std::move(line_));
+      lfOnly_ = false;
+    }
   }
 
+  // Whether every line ended in a bare LF (false for a file without lines).
+  bool LfOnly() const { return lfOnly_ && !out_.empty(); }
+
  private:
+  void EndLine(bool byCr) {
+    if (byCr) lfOnly_ = false;
+    out_.push_back(std::move(line_));
+    line_.clear();
+  }
+  // CR CR not followed by LF: two line ends, the second of an empty line.
+  void LoneSecondCr() {
+    if (crs_ == 2 && !Full()) out_.emplace_back();
+  }
+
   std::vector<std::string>& out_;
   size_t maxLines_;
   std::string line_;
-  bool afterCr_ = false;
+  int crs_ = 0;  // CRs seen since the last other byte
+  bool lfOnly_ = true;
 };
 
 }  // namespace
@@ -307,19 +340,56 @@ bool CanOpenForReading(std::string_view dosName) {
   return ok;
 }
 
+namespace {
+
+void SplitInto(LineSplitter& splitter, int fd, const std::string& path) {
+  std::string buf(kChunkBytes, '\0');
+  while (!splitter.Full()) {
+    const size_t n = ReadSome(fd, buf.data(), buf.size(), path);
+    if (n == 0) break;
+    splitter.Feed(std::string_view(buf.data(), n));
+  }
+  splitter.Finish();
+}
+
+}  // namespace
+
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines) {
   const std::string path = ResolveDosPath(dosName);
   Fd fd(OpenOrThrow(path, O_RDONLY));
   std::vector<std::string> lines;
   LineSplitter splitter(lines, maxLines);
+  SplitInto(splitter, fd.get(), path);
+  return lines;
+}
+
+TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes) {
+  const std::string path = ResolveDosPath(dosName);
+  Fd fd(OpenOrThrow(path, O_RDONLY));
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) ThrowFileError(errno, 0, "stat " + path);
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) {
+    throw DetailedError(kErrOutOfStringSpace, 0,
+                        std::string(dosName) + ": " + std::to_string(st.st_size) +
+                            " bytes, more than the " + std::to_string(maxBytes) +
+                            " a text file of this kind may hold");
+  }
+  TextFile file;
+  // What grows past the limit while being read (or is no regular file) stops at
+  // the limit: the lines then end where the limit fell.
+  LineSplitter splitter(file.lines, 0);
   std::string buf(kChunkBytes, '\0');
-  while (!splitter.Full()) {
-    const size_t n = ReadSome(fd.get(), buf.data(), buf.size(), path);
+  uint64_t total = 0;
+  while (total < maxBytes) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), maxBytes - total));
+    const size_t n = ReadSome(fd.get(), buf.data(), want, path);
     if (n == 0) break;
+    total += n;
     splitter.Feed(std::string_view(buf.data(), n));
   }
   splitter.Finish();
-  return lines;
+  file.lfOnly = splitter.LfOnly();
+  return file;
 }
 
 void WriteFileAtomic(std::string_view dosName, std::string_view contents) {
@@ -327,11 +397,12 @@ void WriteFileAtomic(std::string_view dosName, std::string_view contents) {
   ReplaceFile(path, [&](int fd) { WriteAll(fd, contents, path); });
 }
 
-void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines) {
+void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines,
+                         std::string_view lineEnd) {
   std::string contents;
   for (const std::string& line : lines) {
     contents += line;
-    contents += "\r\n";
+    contents += lineEnd;
   }
   WriteFileAtomic(dosName, contents);
 }

@@ -18,12 +18,24 @@ bool CanOpenForReading(std::string_view dosName);
 // before LF), at most maxLines (0 = all). A missing file throws error 53.
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines = 0);
 
-// Writes lines, each ended by CR LF, to a temporary file in the same directory
-// and renames it over the old one. A symbolic link is followed (the file it
-// names is replaced); a device, FIFO or socket is written into. Where no
-// temporary file can be made beside it, an existing file is rewritten in place,
-// its length cut only after the new bytes are written and flushed.
-void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines);
+// A whole text file as lines (line ends as for ReadTextLines, CR CR LF being one),
+// and whether every line ended in a bare LF, as Unix programs write them.
+struct TextFile {
+  std::vector<std::string> lines;
+  bool lfOnly = false;
+};
+// A file longer than maxBytes is refused before it is read: RuntimeError 14
+// (Out of String Space) whose detail gives the name and the length.
+TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes);
+
+// Writes lines, each ended by lineEnd (CR LF unless given), to a temporary file
+// in the same directory and renames it over the old one. A symbolic link is
+// followed (the file it names is replaced); a device, FIFO or socket is written
+// into. Where no temporary file can be made beside it, an existing file is
+// rewritten in place, its length cut only after the new bytes are written and
+// flushed.
+void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines,
+                         std::string_view lineEnd = "\r\n");
 // The same with raw contents.
 void WriteFileAtomic(std::string_view dosName, std::string_view contents);
 // Appends one line ended by CR LF (creating the file).

@@ -1,6 +1,7 @@
 #include "platform/little_endian.hpp"
 
 #include "platform/errors.hpp"
+#include "platform/numbers.hpp"
 
 namespace hw {
 
@@ -65,6 +66,24 @@ void PutText(std::string& rec, size_t off, size_t width, std::string_view text) 
   const size_t n = text.size() < width ? text.size() : width;
   rec.replace(off, n, text.substr(0, n));
   rec.replace(off + n, width - n, width - n, ' ');
+}
+
+std::string GetPaddedText(std::string_view rec, size_t off, size_t width) {
+  std::string text = GetText(rec, off, width);
+  for (char& c : text) {
+    if (c == '\0') c = ' ';
+  }
+  return Trim(text);
+}
+
+void PutTextUnlessSame(std::string& rec, size_t off, size_t width, std::string_view text) {
+  std::string field(width, ' ');
+  PutText(field, 0, width, text);
+  for (char& c : field) {
+    if (c == '\0') c = ' ';
+  }
+  if (GetPaddedText(field, 0, width) == GetPaddedText(rec, off, width)) return;
+  rec.replace(off, width, field);
 }
 
 }  // namespace hw

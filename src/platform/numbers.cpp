@@ -48,14 +48,32 @@ Leading ParseLeading(std::string_view text) {
   return r;
 }
 
+int64_t LeadingValue(std::string_view text) {
+  const Leading r = ParseLeading(text);
+  return r.negative ? -static_cast<int64_t>(r.magnitude) : static_cast<int64_t>(r.magnitude);
+}
+
+template <typename Int>
+std::optional<Int> LeadingIfFits(std::string_view text) {
+  const int64_t value = LeadingValue(text);
+  if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<Int>(value);
+}
+
 template <typename Int>
 Int ConvertLeading(std::string_view text) {
-  const Leading r = ParseLeading(text);
-  const int64_t value =
-      r.negative ? -static_cast<int64_t>(r.magnitude) : static_cast<int64_t>(r.magnitude);
-  if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
-    throw RuntimeError(kErrOverflow, 0, "Overflow");
-  }
+  const std::optional<Int> value = LeadingIfFits<Int>(text);
+  if (!value) throw RuntimeError(kErrOverflow, 0, "Overflow");
+  return *value;
+}
+
+template <typename Int>
+Int ClampLeading(std::string_view text) {
+  const int64_t value = LeadingValue(text);
+  if (value < std::numeric_limits<Int>::min()) return std::numeric_limits<Int>::min();
+  if (value > std::numeric_limits<Int>::max()) return std::numeric_limits<Int>::max();
   return static_cast<Int>(value);
 }
 
@@ -65,6 +83,14 @@ bool IsSpace(char c) { return c == ' '; }
 
 int16_t TextToInt16(std::string_view text) { return ConvertLeading<int16_t>(text); }
 int32_t TextToInt32(std::string_view text) { return ConvertLeading<int32_t>(text); }
+std::optional<int16_t> TextToInt16IfFits(std::string_view text) {
+  return LeadingIfFits<int16_t>(text);
+}
+std::optional<int32_t> TextToInt32IfFits(std::string_view text) {
+  return LeadingIfFits<int32_t>(text);
+}
+int16_t TextToInt16Clamped(std::string_view text) { return ClampLeading<int16_t>(text); }
+int32_t TextToInt32Clamped(std::string_view text) { return ClampLeading<int32_t>(text); }
 
 std::string PlainNumber(int64_t value) { return std::to_string(value); }
 

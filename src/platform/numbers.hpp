@@ -8,6 +8,7 @@
 // Number to text: digits with "-" for negatives. NumberText adds the printed form's
 // blank before a non-negative value and a blank after; PlainNumber has no blanks.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ namespace hw {
 
 int16_t TextToInt16(std::string_view text);
 int32_t TextToInt32(std::string_view text);
+// The same value, or nullopt where those throw Overflow.
+std::optional<int16_t> TextToInt16IfFits(std::string_view text);
+std::optional<int32_t> TextToInt32IfFits(std::string_view text);
+// The same value held to the type's range instead of Overflow ("4294967295" as
+// an int32 is 2147483647).
+int16_t TextToInt16Clamped(std::string_view text);
+int32_t TextToInt32Clamped(std::string_view text);
 
 // "5" -> " 5 ", "-5" -> "-5 ": the printed form of a number.
 std::string NumberText(int64_t value);

@@ -1,5 +1,7 @@
 #include "screen/status_line.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -105,7 +107,9 @@ void UpdateTimeFieldsAt(DoorSession& s, const LocalTime& now) {
   s.minutesInDoor = static_cast<int16_t>(current - s.doorStartMinute);
   s.minutesUsed = static_cast<int16_t>(MinutesBetween(s.logonMinute, current));
   int remaining = s.minutesLeft - s.timeAdjust - s.minutesInDoor;
-  s.minutesRemaining = static_cast<int16_t>(remaining < 1 ? 0 : remaining);
+  // A time left at the top of its range (an "unlimited" caller) with minutes
+  // given stays at the top rather than wrapping to an expired call.
+  s.minutesRemaining = static_cast<int16_t>(std::clamp(remaining, 0, int{INT16_MAX}));
 }
 
 void DrawStatusLine(Door& door, const LocalTime& now) {

@@ -15,12 +15,10 @@
 #include <string_view>
 
 #include "platform/charset.hpp"
+#include "platform/errors.hpp"
 #include "serial/telnet_input.hpp"
 
 namespace hw {
-
-// The error a line that cannot be opened is reported with ("Device unavailable").
-inline constexpr int16_t kErrDeviceUnavailable = 68;
 
 // What a backend offers; one per kind of line.
 class LineBackend {
@@ -89,6 +87,11 @@ class Serial {
   // Device or description of the open line, for messages.
   const std::string& Description() const { return description_; }
 
+  // The line direct mode takes when HATCHWORK_COMn is unset, in its forms
+  // ("fd:N", "stdio", a device); empty for /dev/ttyS<n-1>. A drop file that
+  // names the caller's line (DOOR32.SYS) sets it.
+  void SetLineChoice(std::string mapping) { lineChoice_ = std::move(mapping); }
+
   // For tests: use this backend instead of opening a port.
   void OpenWith(std::unique_ptr<LineBackend> backend);
 
@@ -104,6 +107,7 @@ class Serial {
   void LineGone() { dropped_ = true; }
   std::unique_ptr<LineBackend> backend_;
   std::string description_;
+  std::string lineChoice_;
   std::string inbuf_;
   size_t inpos_ = 0;
   bool dropped_ = false;

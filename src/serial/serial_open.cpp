@@ -28,9 +28,18 @@ bool CanCarryCall(int fd) {
 
 bool IsOpenFd(int fd) { return fcntl(fd, F_GETFD) >= 0; }
 
+constexpr std::string_view kUnavailable = "Device unavailable: ";
+
+// The error of a line that cannot be had; its detail, for the sysop's screen,
+// names the device.
+[[noreturn]] void Unavailable(int16_t number, const std::string& what) {
+  RuntimeError e(number, 0, std::string(kUnavailable) + what);
+  e.detail = what;
+  throw e;
+}
+
 [[noreturn]] void Unavailable(const std::string& what, int err) {
-  throw RuntimeError(kErrDeviceUnavailable, 0,
-                     "Device unavailable: " + what + ": " + std::strerror(err));
+  Unavailable(kErrDeviceUnavailable, what + ": " + std::strerror(err));
 }
 
 // "fd:N" -> N, or -1 when the text after "fd:" is not a plain number.
@@ -78,7 +87,7 @@ void Serial::OpenDirect(int16_t port, int16_t flow) {
   const std::string com = "COM" + std::to_string(port);
   const std::string var = "HATCHWORK_" + com;
   const char* value = std::getenv(var.c_str());
-  const std::string_view mapping = value ? value : "";
+  const std::string_view mapping = value ? std::string_view(value) : lineChoice_;
 
   if (mapping == "stdio") {
     if (!IsOpenFd(0) || !IsOpenFd(1)) Unavailable("standard input/output (" + var + ")", EBADF);
@@ -99,7 +108,9 @@ void Serial::OpenDirect(int16_t port, int16_t flow) {
     try {
       backend_ = MakeTtyBackend(path, flow);
     } catch (const RuntimeError& e) {
-      throw RuntimeError(e.number, e.lineTag, std::string(e.what()) + " (" + com + ")");
+      std::string what = e.what();
+      if (what.starts_with(kUnavailable)) what.erase(0, kUnavailable.size());
+      Unavailable(e.number, what + " (" + com + ")");
     }
     description_ = path;
   }

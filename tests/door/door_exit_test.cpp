@@ -125,7 +125,7 @@ TEST(DoorExit, LocalOrFdInAPathIsARemoteCallWrittenBack) {
 TEST(DoorExit, NoWriterForTheKindShowsTheSystemFileError) {
   DoorHarness h;
   RemoteSession(h, "ZQ TRIVIA ", "THE TEST BBS", true);
-  h.Door().session.dropFileKind = 11;
+  h.Door().session.dropFileKind = 13;  // no kind
   EXPECT_EQ(h.Run([&] { hw::CloseDoor(h.Door(), "N"); }), 0);
   EXPECT_EQ(h.LocalText(20, 20, 27), "Error writing System File!!");
   EXPECT_NE(h.LocalText(8, 20, 48).find('#'), std::string::npos);

@@ -108,6 +108,23 @@ TEST(ErrorReport, UnwritableLogGoesToTheSystemLog) {
   EXPECT_EQ(h.CallerReceived(), "");
 }
 
+// A drop file that stops the call: the sysop reads which file, line and value
+// below the message; the log line keeps its form, the detail follows indented.
+TEST(ErrorReport, TheDetailIsShownAndLoggedOnALineOfItsOwn) {
+  DoorHarness h;
+  const std::string detail = "DOOR.SYS line 4: 40000 does not fit";
+  EXPECT_EQ(h.Run([&] {
+    hw::WithErrorTrap(h.Door(), [&] { throw hw::DetailedError(hw::kErrOverflow, 30, detail); });
+  }),
+            0);
+  EXPECT_EQ(h.LocalText(20, 20, 25), "Overflow  Aborting.......");
+  EXPECT_EQ(h.LocalRow(22), detail);
+  const std::string log = h.Dir().Read("HATCHW.ERR");
+  const std::string line = "Hatchwork: ERROR #  6  in Line 30  ON 03-21-2026 AT 14:03:";
+  EXPECT_EQ(log.substr(0, line.size()), line);
+  EXPECT_EQ(log.substr(line.size() + 2), "\r\n  " + detail + "\r\n");
+}
+
 TEST(ErrorReport, ReaderTagsForceTheLocalDisplayOthersLeaveTheSession) {
   struct Case {
     int16_t tag;

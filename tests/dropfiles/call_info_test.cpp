@@ -108,7 +108,9 @@ TEST(CallInfo, ThirtyLineFileKeepsEarlierValuesAndIsWrittenWhole) {
   s.minutesRemaining = 60;
   s.minutesUsed = 12;
   hw::WriteCallInfo(s, TestContext());
-  const std::vector<std::string> written = CrLfLines(dir.Read("CALLINFO.BBS"));
+  // Written back with the LF ends it was read with.
+  const std::vector<std::string> written = AnyLines(dir.Read("CALLINFO.BBS"));
+  EXPECT_EQ(dir.Read("CALLINFO.BBS").find('\r'), std::string::npos);
   ASSERT_EQ(written.size(), 36u);
   EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + 30), lines);
   EXPECT_EQ(written[30], "57600");

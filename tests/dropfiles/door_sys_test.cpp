@@ -83,7 +83,9 @@ TEST(DoorSys, ShortFormWithLfEndsIsReadTrimmedAndWrittenBackShort) {
   EXPECT_EQ(s.logonMinute, 14 * 60 + 20);
   s.minutesRemaining = 45;
   hw::WriteDoorSys(s, TestContext());
-  const std::vector<std::string> lines = CrLfLines(dir.Read("DOOR.SYS"));
+  // Written back with the LF ends it was read with.
+  const std::vector<std::string> lines = AnyLines(dir.Read("DOOR.SYS"));
+  EXPECT_EQ(dir.Read("DOOR.SYS").find('\r'), std::string::npos);
   ASSERT_EQ(lines.size(), 32u);
   EXPECT_EQ(lines[9], "Mary Local");
   EXPECT_EQ(lines[31], "06/15/70");
@@ -195,9 +197,11 @@ TEST(DoorSys, BadLinesAreRunTimeErrorsOfTheReader) {
   };
   for (const Bad& b :
        {Bad{1, "CO", hw::kErrIllegalFunctionCall}, Bad{1, "", hw::kErrIllegalFunctionCall},
-        Bad{19, "40000", hw::kErrOverflow}, Bad{15, std::string(30000, '9'), hw::kErrOverflow},
+        Bad{4, "40000", hw::kErrOverflow}, Bad{1, "COM99999:", hw::kErrOverflow},
         // past what a text line may hold: whichever error, not a crash
-        Bad{15, std::string(100000, '9'), 0}, Bad{50, std::string(1 << 20, 'x'), 0}}) {
+        Bad{15, std::string(100000, '9'), 0}, Bad{50, std::string(1 << 20, 'x'), 0},
+        Bad{50, std::string(60000, 'x') + "\r\n" + std::string(1 << 20, 'x'),
+            hw::kErrOutOfStringSpace}}) {
     TempDir dir;
     std::vector<std::string> lines = AnyLines(FixtureBytes("door_sys_52.txt"));
     lines[b.line - 1] = b.text;

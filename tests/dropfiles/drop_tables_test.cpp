@@ -84,14 +84,14 @@ TEST(DropTables, GtUserPortAndNodeFromTheConfiguration) {
 
 TEST(DropTables, WriterChosenByKind) {
   TempDir dir;
-  for (int16_t kind : {5, 9}) {
+  for (int16_t kind : {5, 9, 11, 12}) {
     hw::DoorSession s;
     s.dropFileKind = kind;
     s.dropFilePath = dir.File("GTUSER.BBS");
     EXPECT_TRUE(hw::WriteDropFile(s, TestContext())) << kind;
   }
   EXPECT_FALSE(hw::FileLength(dir.File("GTUSER.BBS")).has_value());
-  for (int16_t kind : {0, 11, -1}) {
+  for (int16_t kind : {0, 13, -1}) {
     hw::DoorSession s;
     s.dropFileKind = kind;
     EXPECT_FALSE(hw::WriteDropFile(s, TestContext())) << kind;

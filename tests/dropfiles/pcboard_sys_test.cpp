@@ -201,3 +201,39 @@ TEST(PcboardSys, PcbdatNamesTheBbsConfiguration) {
 }
 
 }  // namespace
+
+namespace {
+
+// WWIV writes PCBOARD.SYS zero-filled: every text field NUL-padded. The NULs
+// are padding: the caller's name holds none, and the BBS's user file gets none.
+TEST(PcboardSys, ZeroFilledRecordAsWwivWritesIt) {
+  TempDir dir;
+  PcboardNode node = MakePcboardNode(dir);
+  std::string rec(128, '\0');
+  hw::PutText(rec, 0, 8, "-1 0-1 0");
+  rec[11] = 'Y';
+  rec.replace(18, 4, "9600");  // "9600" and a NUL
+  hw::PutI16(rec, 23, 2);
+  rec.replace(25, 4, "JOHN");
+  rec.replace(56, 5, "14:05");
+  rec.replace(84, 11, "JOHN CALLER");
+  hw::PutI16(rec, 109, 45);
+  rec[111] = 3;
+  rec[125] = '2';
+  node.pcboardSys = rec;
+  hw::DoorSession s = ReadNode(dir, node);
+  EXPECT_EQ(s.userName, "JOHN CALLER");
+  EXPECT_EQ(s.firstName, "JOHN");
+  EXPECT_EQ(s.baudText, "9600");
+  EXPECT_EQ(s.lockedRateText, "");
+  EXPECT_EQ(s.sysopFlag, "");
+  s.minutesRemaining = 40;
+  hw::WritePcboardSys(s, TestContext());
+  EXPECT_EQ(dir.Read("USERS"), node.userFile);  // nothing in it changed
+  std::string expected = rec;
+  hw::PutI16(expected, 54, s.minutesUsed);
+  hw::PutI16(expected, 109, 40);
+  EXPECT_EQ(dir.Read("PCBOARD.SYS"), expected);
+}
+
+}  // namespace

@@ -90,17 +90,19 @@ TEST(SfDoors, OptionalLastLineAndLinesPastIt) {
   EXPECT_EQ(CrLfLines(dir.Read("SFDOORS.DAT")), lines);
 }
 
-TEST(SfDoors, LineSixteenTooLargeForItsSecondsIsOverflow) {
-  TempDir dir;
-  std::vector<std::string> lines = FixtureLines();
-  lines[15] = "40000000";
-  hw::DoorSession s = SessionFor(dir, "SFDOORS.DAT", JoinLines(lines));
-  try {
+// The door never uses line 16: a value whose seconds do not fit 32 bits (or
+// that does not fit itself) goes back as read.
+TEST(SfDoors, LineSixteenTooLargeForItsSecondsGoesBackAsRead) {
+  for (const char* value : {"40000000", "4294967295"}) {
+    TempDir dir;
+    std::vector<std::string> lines = FixtureLines();
+    lines[15] = value;
+    hw::DoorSession s = SessionFor(dir, "SFDOORS.DAT", JoinLines(lines));
     hw::ReadSfDoors(s, TestContext());
-    ADD_FAILURE() << "accepted";
-  } catch (const hw::RuntimeError& e) {
-    EXPECT_EQ(e.number, hw::kErrOverflow);
-    EXPECT_EQ(e.lineTag, 120);
+    s.minutesRemaining = 45;
+    s.securityLevel = 110;
+    hw::WriteSfDoors(s, TestContext());
+    EXPECT_EQ(CrLfLines(dir.Read("SFDOORS.DAT"))[15], value);
   }
 }
 

@@ -60,7 +60,7 @@ TEST(TriBbs, LocalRatesAreWrittenBackAsZero) {
   s.minutesRemaining = 45;
   s.securityLevel = 110;
   hw::WriteTriBbs(s, TestContext());
-  EXPECT_EQ(CrLfLines(dir.Read("TRIBBS.SYS")), lines);
+  EXPECT_EQ(dir.Read("TRIBBS.SYS"), JoinLines(lines, "\n"));  // its LF ends kept
 }
 
 TEST(TriBbs, NoLockedRateStaysZeroForARemoteCaller) {

@@ -32,8 +32,8 @@ std::string UsersSys(int16_t version, char aliasFlag) {
   nulText(40, 26, "JOHN CALLER");
   nulText(66, 25, "SPRINGFIELD, IL");
   nulText(91, 13, "SECRET");
-  hw::PutText(r, 104, 14, "217 555-0199");
-  hw::PutText(r, 118, 14, "217 555-0101");
+  nulText(104, 14, "217 555-0199");  // C strings: NUL-padded like the names
+  nulText(118, 14, "217 555-0101");
   hw::PutText(r, 134, 6, "10:00 ");
   hw::PutU8(r, 140, 1);
   hw::PutText(r, 141, 1, "Z");
@@ -104,13 +104,20 @@ TEST_P(UsersSysLayout, ReadsTheRecordAndWritesOnlyTheDoorsBytes) {
   hw::PutI16(expected, 145, 120);
   hw::PutI16(expected, 220, 25);
   hw::PutI16(expected, 222, 33958);  // 92-12-21
-  if (layout.version >= 1500) hw::PutText(expected, 259, 26, layout.alias);
+  // An alias the door left alone keeps its NUL padding; none (flag "0") is
+  // written as blanks.
+  if (layout.version >= 1500 && layout.alias.empty()) hw::PutText(expected, 259, 26, "");
   EXPECT_EQ(dir.Read("USERS.SYS"), expected);
 
-  // PCBOARD.SYS keeps its language field; the user record gets the level.
+  // PCBOARD.SYS keeps its language field; the user record gets the level and
+  // the expert mode USERS.SYS gave, every other byte (the blanks after the
+  // phone numbers too) as it was.
   EXPECT_EQ(dir.Read("PCBOARD.SYS").substr(80, 4), node.pcboardSys.substr(80, 4));
   EXPECT_EQ(hw::GetI16(dir.Read("PCBOARD.SYS"), 109), 20);
-  EXPECT_EQ(static_cast<uint8_t>(dir.Read("USERS")[400 + 107]), 120);
+  std::string users = node.userFile;
+  hw::PutU8(users, 400 + 107, 120);
+  hw::PutText(users, 400 + 98, 1, "Y");
+  EXPECT_EQ(dir.Read("USERS"), users);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UsersSysLayout,
@@ -153,19 +160,45 @@ TEST(UsersSys, ByteFieldsOutOfRangeStopTheWrite) {
   }
 }
 
+// PCBoard 15 and Synchronet write version 1530 in a file of the 258-byte
+// layout: read with that layout, written back at its own length.
+TEST(UsersSys, VersionOf1500AndMoreInAShortFileIsTheShortLayout) {
+  for (const size_t length : {size_t{258}, size_t{270}}) {
+    TempDir dir;
+    unsetenv("PCBDAT");
+    hwtest::WritePcboardNode(dir, MakePcboardNode(dir));
+    std::string usersSys = UsersSys(1530, '1').substr(0, length);
+    dir.Write("USERS.SYS", usersSys);
+    hw::DoorSession s;
+    s.dropFilePath = dir.File("USERS.SYS");
+    hw::ReadUsersSys(s, TestContext());
+    EXPECT_EQ(s.usersSysVersion, 1530);
+    EXPECT_EQ(s.keptUsersSys.size(), 258u);
+    EXPECT_EQ(s.userName, "JOHN CALLER");
+    EXPECT_EQ(s.aliasName, "");
+    s.minutesRemaining = 20;
+    hw::WriteUsersSys(s, TestContext());
+    hw::PutU8(usersSys, 39, 1);
+    hw::PutText(usersSys, 134, 6, "14:20 ");
+    hw::PutI16(usersSys, 222, static_cast<int16_t>(hw::DayNumber("991231")));
+    EXPECT_EQ(dir.Read("USERS.SYS"), usersSys) << length;
+  }
+}
+
 TEST(UsersSys, ShortFilesAreReported) {
   TempDir dir;
   unsetenv("PCBDAT");
   PcboardNode node = MakePcboardNode(dir);
   hwtest::WritePcboardNode(dir, node);
-  dir.Write("USERS.SYS", UsersSys(1500, '1').substr(0, 270));
+  dir.Write("USERS.SYS", UsersSys(1500, '1').substr(0, 200));
   hw::DoorSession s;
   s.dropFilePath = dir.File("USERS.SYS");
   try {
     hw::ReadUsersSys(s, TestContext());
-    ADD_FAILURE() << "a 270-byte USERS.SYS of layout 1500 was accepted";
+    ADD_FAILURE() << "a 200-byte USERS.SYS was accepted";
   } catch (const hw::RuntimeError& e) {
     EXPECT_EQ(e.number, hw::kErrInputPastEnd);
+    EXPECT_EQ(e.detail, "USERS.SYS: 200 bytes, shorter than its 258-byte record");
   }
   node.pcboardSys.resize(127);
   hwtest::WritePcboardNode(dir, node);

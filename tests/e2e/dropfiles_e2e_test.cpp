@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +37,7 @@ std::string Fixture(const std::string& name) {
   return bytes;
 }
 
-// The fixture with LF line ends, as a Unix BBS writes it: a rewrite by the door
-// shows as CR LF.
+// The fixture with LF line ends, as a Unix BBS writes it.
 std::string WithLfEnds(std::string bytes) {
   std::string out;
   for (char c : bytes) {
@@ -129,24 +129,55 @@ struct Kind {
   std::string callerName;
   // True when the file at the end of the call is the door's rewrite.
   std::function<bool(const TempDir&)> writtenBack;
+  // The minutes left row 25 shows at the start (either of two, as a minute may
+  // turn meanwhile); empty: not checked.
+  std::vector<std::string> minutesShown = {};
 };
 
 // Test names and failure messages show the kind, not the struct's bytes.
 void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.dropFile; }
 
-bool HasCrLf(const TempDir& dir, const std::string& name) {
-  return dir.Read(name).find("\r\n") != std::string::npos;
+// The inode each file had when the test wrote it: the door's rewrite (through a
+// temporary file renamed into place) has a new one.
+std::map<std::string, unsigned long>& Written() {
+  static std::map<std::string, unsigned long> inodes;
+  return inodes;
+}
+
+void WriteKept(const TempDir& dir, const std::string& name, const std::string& bytes) {
+  dir.Write(name, bytes);
+  Written()[dir.File(name)] = dir.Inode(name);
+}
+
+bool Rewritten(const TempDir& dir, const std::string& name) {
+  return dir.Inode(name) != Written()[dir.File(name)];
+}
+
+// CHAIN.TXT as WWIV writes it (37 lines, LF, "%8ld.00" seconds) and as
+// Synchronet does (30 lines, CR LF): 2700 seconds left, the caller on COM2.
+std::string Chain(bool wwiv) {
+  std::vector<std::string> lines = {
+      "17", "JOHN", "John Caller", "", "33", "M", "0.00", "12/20/92", "80", "24", "50", "0", "0",
+      "1", "1", wwiv ? "    2700.00" : "2700", "/bbs/gfiles/", "/bbs/data/", "921221.log", "9600",
+      "2", "The Trivia Pit", "Jane Sysop", "50520", "120", "0", "4", "0", "9", "8N1"};
+  if (wwiv) lines.insert(lines.end(), {"38400", "1", "0", "0", "1", "0", "0"});
+  std::string text;
+  for (const std::string& line : lines) text += line + (wwiv ? "\n" : "\r\n");
+  return text;
 }
 
 std::vector<Kind> Kinds() {
   auto text = [](const std::string& file, const std::string& fixture) {
     return [=](Call& c) {
-      c.Dir().Write(file, WithLfEnds(Fixture(fixture)));
+      WriteKept(c.Dir(), file, WithLfEnds(Fixture(fixture)));
       c.Install(file);
     };
   };
   auto rewritten = [](const std::string& file) {
-    return [=](const TempDir& dir) { return HasCrLf(dir, file); };
+    return [=](const TempDir& dir) { return Rewritten(dir, file); };
+  };
+  auto readOnly = [](const std::string& file, const std::string& bytes) {
+    return [=](const TempDir& dir) { return !Rewritten(dir, file) && dir.Read(file) == bytes; };
   };
   // Logged on now, so the caller has the 45 minutes of the line.
   const std::string gtUser =
@@ -164,13 +195,13 @@ std::vector<Kind> Kinds() {
        rewritten("tribbs.sys")},
       {"UserInfo", "USERINFO.DAT",
        [](Call& c) {
-         c.Dir().Write("door.sys", WithLfEnds(Fixture("door_sys_52.txt")));
-         c.Dir().Write("USERINFO.DAT", WithLfEnds(Fixture("userinfo.dat")));
+         WriteKept(c.Dir(), "door.sys", WithLfEnds(Fixture("door_sys_52.txt")));
+         WriteKept(c.Dir(), "USERINFO.DAT", WithLfEnds(Fixture("userinfo.dat")));
          c.Install("USERINFO.DAT");
        },
        "John Caller",
        [](const TempDir& dir) {
-         return HasCrLf(dir, "USERINFO.DAT") && !HasCrLf(dir, "door.sys");
+         return Rewritten(dir, "USERINFO.DAT") && !Rewritten(dir, "door.sys");
        }},
       {"GtUser", "GTUSER.BBS",
        [gtUser](Call& c) {
@@ -203,6 +234,18 @@ std::vector<Kind> Kinds() {
          return us.size() == 258 && hw::GetU8(us, 39) == 1 &&
                 hw::GetI16(dir.Read("PCBOARD.SYS"), 54) != 0x7777;
        }},
+      {"WwivChain", "chain.txt",
+       [](Call& c) {
+         WriteKept(c.Dir(), "chain.txt", Chain(true));
+         c.Install("CHAIN.TXT");
+       },
+       "John Caller", readOnly("chain.txt", Chain(true)), {" 45", " 44"}},
+      {"SynchronetChain", "CHAIN.TXT",
+       [](Call& c) {
+         WriteKept(c.Dir(), "CHAIN.TXT", Chain(false));
+         c.Install("CHAIN.TXT");
+       },
+       "John Caller", readOnly("CHAIN.TXT", Chain(false)), {" 45", " 44"}},
   };
 }
 
@@ -219,6 +262,11 @@ TEST_P(DropFileCall, CallerOnTheStatusLineAndTheFileWrittenBackAtHangUp) {
   ASSERT_TRUE(call.WaitFor([&] { return call.Row(24).find(kind.callerName) != std::string::npos; }))
       << "row 24 never showed " << kind.callerName << "; the console showed:\n"
       << call.Pane();
+  if (!kind.minutesShown.empty()) {
+    const std::string row25 = call.Row(25);
+    const std::string minutes = row25.size() >= 73 ? row25.substr(70, 3) : row25;
+    EXPECT_TRUE(minutes == kind.minutesShown[0] || minutes == kind.minutesShown[1]) << row25;
+  }
   call.HangUp();
   ASSERT_TRUE(call.WaitFor([&] { return !call.Running(); })) << "the door did not end:\n"
                                                              << call.Pane();

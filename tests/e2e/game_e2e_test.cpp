@@ -328,8 +328,9 @@ TEST_F(GameE2e, LastScreenStaysOnTheSysopsTerminal) {
 TEST_F(GameE2e, RemoteDoorSysCallThroughATerminalEmulator) {
   HW_SKIP_WITHOUT_TMUX();
   Installation game;
-  // LF line ends: the door's rewrite shows as CR LF.
+  // LF line ends, as a Unix BBS writes them; the rewrite is a new file.
   game.Dir().Write("DOOR.SYS", LfOnly(game.Read("DOOR.SYS")));
+  const unsigned long doorSysInode = game.Dir().Inode("DOOR.SYS");
   CallerTerminal caller;
   TmuxSession console({.command = {kDoor, "zqtrivia.cfg"},
                        .workDir = game.Path(),
@@ -371,7 +372,8 @@ TEST_F(GameE2e, RemoteDoorSysCallThroughATerminalEmulator) {
   ASSERT_TRUE(caller.WaitForReceived("reloads."));
 
   const std::vector<std::string> doorSys = Lines(game.Read("DOOR.SYS"));
-  EXPECT_NE(game.Read("DOOR.SYS").find("\r\n"), std::string::npos) << "not written back";
+  EXPECT_NE(game.Dir().Inode("DOOR.SYS"), doorSysInode) << "not written back";
+  EXPECT_EQ(game.Read("DOOR.SYS").find('\r'), std::string::npos) << "LF ends not kept";
   ASSERT_GE(doorSys.size(), 19u);
   EXPECT_TRUE(doorSys[18] == "60" || doorSys[18] == "59") << doorSys[18];
   const std::string players = game.Read("PLAYERS.DAT");

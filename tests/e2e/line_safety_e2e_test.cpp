@@ -36,9 +36,11 @@ class LineSafetyE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(std::string(ZQ_BINARY_DIR) + "/zqtrivia"));
     WriteStandInInstallation(dir_);
+    doorSysInode_ = dir_.Inode("DOOR.SYS");
   }
 
   TempDir dir_{false};
+  unsigned long doorSysInode_ = 0;
 };
 
 // The caller's pty is fd:3 and the door's controlling terminal: the door must
@@ -74,7 +76,7 @@ TEST_F(LineSafetyE2E, CallerOnTheControllingTerminalNeverReachesTheSysopSide) {
     EXPECT_EQ(got.find(statusText), std::string::npos) << statusText << " in " << got;
   }
   const std::string doorSys = dir_.Read("DOOR.SYS");
-  ASSERT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
+  ASSERT_NE(dir_.Inode("DOOR.SYS"), doorSysInode_) << "DOOR.SYS was not written back";
   EXPECT_EQ(NthLine(doorSys, 15), "100");
 }
 

@@ -29,6 +29,7 @@ class LiveSessionE2E : public ::testing::Test {
     binary_ = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
     ASSERT_TRUE(std::filesystem::exists(binary_)) << binary_ << " is not built";
     WriteStandInInstallation(dir_, "JOHN DOE", 45);
+    doorSysInode_ = dir_.Inode("DOOR.SYS");
     console_ = std::make_unique<TmuxSession>(
         TmuxOptions{.command = {binary_, "DOOR.CFG"},
                     .workDir = dir_.Path(),
@@ -55,6 +56,7 @@ class LiveSessionE2E : public ::testing::Test {
   CallerTerminal caller_;
   std::unique_ptr<TmuxSession> console_;
   std::string binary_;
+  unsigned long doorSysInode_ = 0;
 };
 
 TEST_F(LiveSessionE2E, SysopF8SaysGoodbyeAndWritesTheMinutesLeft) {
@@ -76,7 +78,7 @@ TEST_F(LiveSessionE2E, SysopF8SaysGoodbyeAndWritesTheMinutesLeft) {
   ASSERT_NE(thanks, std::string::npos);
   EXPECT_NE(got.find("reloads.", thanks), std::string::npos);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));
-  EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
+  EXPECT_NE(dir_.Inode("DOOR.SYS"), doorSysInode_) << "DOOR.SYS was not written back";
   const std::string left = NthLine(doorSys, 19);
   EXPECT_TRUE(left == "55" || left == "54") << left;
 }
@@ -109,7 +111,7 @@ TEST_F(LiveSessionE2E, CallerHangingUpEndsTheCallWithTheDropFileWritten) {
 
   EXPECT_EQ(WaitForExit(), 0);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));
-  EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
+  EXPECT_NE(dir_.Inode("DOOR.SYS"), doorSysInode_) << "DOOR.SYS was not written back";
   const std::string left = NthLine(doorSys, 19);
   EXPECT_TRUE(left == "45" || left == "44") << left;
 }
@@ -128,7 +130,7 @@ TEST_F(LiveSessionE2E, SysopF8EndsACallWhoseCallerPausedTheOutput) {
   console_->SendKeys({"F8"});
   EXPECT_EQ(console_->WaitForExit(std::chrono::seconds(10)).value_or(-1), 0);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));
-  EXPECT_NE(doorSys.find("\r\n"), std::string::npos) << "DOOR.SYS was not written back";
+  EXPECT_NE(dir_.Inode("DOOR.SYS"), doorSysInode_) << "DOOR.SYS was not written back";
 }
 
 }  // namespace

@@ -56,7 +56,10 @@ TEST(ReadTextLines, AnyLineEnd) {
       {"a\rb\r\n\nc", {"a", "b", "", "c"}},
       {"\r\n\r\n", {"", ""}},
       {"a\r", {"a"}},
-      {"a\r\r\nb", {"a", "", "b"}},
+      // CR CR LF (a CR LF written through a text-mode stream) ends one line;
+      // CR CR without LF ends two.
+      {"a\r\r\nb", {"a", "b"}},
+      {"a\r\rb\r\r\r\n", {"a", "", "b", ""}},
       {"x\tz \xB0\r\n", {"x\tz \xB0"}},
   };
   for (const auto& [contents, expected] : cases) {

@@ -149,6 +149,8 @@ TEST_F(StatusLineTest, TimeFieldsAcrossMidnight) {
       {"logon before midnight, door after", 0, 10, 5, 1420, 60, 0, 10, 5, 30, 55},
       {"time given back but used up", 14, 40, 840, 830, 30, -5, 880, 40, 50, 0},
       {"time taken", 14, 3, 840, 830, 45, 10, 843, 3, 13, 32},
+      // a time left held at the top of its range, with minutes given
+      {"unlimited time given more", 14, 3, 843, 830, 32767, -10, 843, 0, 13, 32767},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "support/temp_dir.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +31,11 @@ void TempDir::Write(const std::string& name, const std::string& contents) const 
   std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path());
   std::ofstream out(File(name), std::ios::binary);
   out << contents;
+}
+
+unsigned long TempDir::Inode(const std::string& name) const {
+  struct stat st {};
+  return stat(File(name).c_str(), &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
 }
 
 std::string TempDir::Read(const std::string& name) const {

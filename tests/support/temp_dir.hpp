@@ -16,6 +16,9 @@ class TempDir {
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   void Write(const std::string& name, const std::string& contents) const;
   std::string Read(const std::string& name) const;
+  // The file's inode number (0 when missing): a file the door rewrote through a
+  // temporary file has a new one, whatever its line ends.
+  unsigned long Inode(const std::string& name) const;
 
  private:
   std::string path_;

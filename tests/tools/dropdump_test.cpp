@@ -81,6 +81,19 @@ TEST(DropDump, PrintsTheFieldsTheReaderSetWithThePasswordHidden) {
   EXPECT_TRUE(HasLine(RunTool({"dropdump", "DOOR.SYS"}).out, "password = (empty)"));
 }
 
+// What the door only carries goes through, however large: Mystic's DOOR.SYS
+// with 32768 on line 46 and its raw day number on line 32.
+TEST(DropDump, ANumberTheDoorOnlyCarriesIsKeptAsRead) {
+  hwtest::TempDir d;
+  std::string text = DoorSys("HUSH123");
+  for (int line = 33; line <= 52; ++line) text += (line == 46 ? "32768" : "") + std::string("\r\n");
+  d.Write("DOOR.SYS", text);
+  const auto run = RunTool({"dropdump", "DOOR.SYS"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(HasLine(run.out, "maxDailyFiles = 32767")) << run.out;
+  EXPECT_TRUE(HasLine(run.out, "keptDropLines[line 46] = \"32768\"")) << run.out;
+}
+
 // The configuration's line 1 is trimmed and upper-cased as the door does, and the
 // file is then found whatever its case: the same session as the file named directly.
 TEST(DropDump, ConfigurationFileNamesTheDropFile) {
@@ -142,6 +155,17 @@ TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
        "a.cfg"},
       {"configuration naming a FIFO", "a.cfg", Lines({"DOOR.SYS", "B", "F", "L"}), "a.cfg",
        "Error reading System File!!\" and reports File not found, error 53", 1, "DOOR.SYS"},
+      // Refused files name the line and the value.
+      {"node too large", "DOOR.SYS", Lines({"COM2:", "19200", "8", "40000"}), "DOOR.SYS",
+       "Overflow, error 6, line tag 30 (DOOR.SYS line 4: 40000 does not fit)"},
+      {"port no port", "CALLINFO.BBS", Lines({"JOHN", "3", "X", "50", "45", "", "", "", "", "",
+                                               "", "", "", "", "", "", "", "", "", "", "", "",
+                                               "", "", "", "", "", "", "X"}),
+       "CALLINFO.BBS", "(CALLINFO.BBS line 29: X is no port)"},
+      {"DOOR32.SYS handle not open", "door32.sys", Lines({"2", "9"}), "door32.sys",
+       "Device unavailable, error 68, line tag 60 (door32.sys line 2: 9 is no open handle)"},
+      {"more than a drop file holds", "DOOR.SYS", std::string(1024 * 1024 + 1, 'x'), "DOOR.SYS",
+       "(DOOR.SYS: 1048577 bytes, more than the 1048576 a text file of this kind may hold)"},
   };
   for (const Case& c : cases) {
     hwtest::TempDir d;

@@ -1,0 +1,130 @@
+// DOOR32.SYS and CHAIN.TXT read as their writers fill them: the comm types and
+// handles, the emulation words, the time left in seconds, the local logons.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "drop_test_util.hpp"
+#include "dropfiles/drop_files.hpp"
+#include "platform/errors.hpp"
+#include "support/scoped_env.hpp"
+
+namespace {
+
+using hwtest::JoinLines;
+using hwtest::SessionFor;
+using hwtest::TempDir;
+using hwtest::TestContext;
+
+std::vector<std::string> Door32(const std::string& type, const std::string& handle) {
+  return {type, handle, "38400", "Maximus 3.01", "17", "John Caller", "Johnny", "50", "45",
+          "1",  "3"};
+}
+
+hw::DoorSession ReadDoor32(const TempDir& dir, const std::vector<std::string>& lines) {
+  hw::DoorSession s = SessionFor(dir, "door32.sys", JoinLines(lines, "\n"));
+  hw::ReadDoor32(s, TestContext());
+  return s;
+}
+
+TEST(Door32, CallerAndEmulation) {
+  hwtest::ScopedEnv com1("HATCHWORK_COM1", "stdio");  // the handles are not looked at
+  struct Case {
+    const char* emulation;
+    bool ansi;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"1", true}, Case{"2", true}, Case{"4", true},
+                        Case{"ANSI", true}, Case{"ascii", false}}) {
+    TempDir dir;
+    std::vector<std::string> lines = Door32("2", "9");
+    lines[9] = c.emulation;
+    const hw::DoorSession s = ReadDoor32(dir, lines);
+    EXPECT_EQ(s.ansiEnabled, c.ansi) << c.emulation;
+    EXPECT_EQ(s.userName, "John Caller");
+    EXPECT_EQ(s.aliasName, "Johnny");
+    EXPECT_EQ(s.minutesLeft, 45);
+    EXPECT_EQ(s.securityLevel, 50);
+    EXPECT_EQ(s.nodeNumber, 3);
+    EXPECT_EQ(s.baudText, "38400");
+    EXPECT_EQ(s.comPort, 1);
+    EXPECT_EQ(s.dropFileKind, hw::kDropDoor32);
+  }
+  TempDir dir;
+  std::vector<std::string> noRealName = Door32("2", "9");
+  noRealName[5] = "";
+  EXPECT_EQ(ReadDoor32(dir, noRealName).userName, "Johnny");
+  // A serial line: its handle is the port.
+  const hw::DoorSession serial = ReadDoor32(dir, Door32("1", "2"));
+  EXPECT_EQ(serial.comPort, 2);
+  EXPECT_EQ(serial.callerLine, "");
+}
+
+TEST(Door32, HandlesAreCheckedBeforeTheyAreUsed) {
+  hwtest::ScopedEnv com1("HATCHWORK_COM1", std::nullopt);
+  TempDir dir;
+  dir.Write("plain.txt", "not a line");
+  const int file = open(dir.File("plain.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  constexpr int unused = 900;  // far above what a test process has open
+  ASSERT_EQ(fcntl(unused, F_GETFD), -1);
+  struct Case {
+    std::string type, handle, detail;
+    int16_t error;
+  };
+  for (const Case& c :
+       {Case{"2", std::to_string(unused), "door32.sys line 2: " + std::to_string(unused) +
+                                              " is no open handle",
+             hw::kErrDeviceUnavailable},
+        Case{"2", std::to_string(file),
+             "door32.sys line 2: " + std::to_string(file) + " is no socket or terminal",
+             hw::kErrDeviceUnavailable},
+        Case{"3", "0", "door32.sys line 1: 3 is no comm type", hw::kErrIllegalFunctionCall},
+        Case{"2", "99999999999", "door32.sys line 2: 99999999999 does not fit",
+             hw::kErrOverflow}}) {
+    try {
+      ReadDoor32(dir, Door32(c.type, c.handle));
+      ADD_FAILURE() << c.detail;
+    } catch (const hw::RuntimeError& e) {
+      EXPECT_EQ(e.detail, c.detail);
+      EXPECT_EQ(e.number, c.error) << c.detail;
+      EXPECT_EQ(e.lineTag, 60);
+    }
+  }
+  close(file);
+}
+
+std::vector<std::string> Chain() {
+  return {"17", "JOHN", "John Caller", "", "33", "M", "0.00", "12/20/92", "80", "24", "50", "0",
+          "1", "1", "1", "2700", "/bbs/gfiles/", "/bbs/data/", "921221.log", "9600", "2",
+          "The Trivia Pit", "Jane Sysop", "50520", "120", "0", "4", "0", "9", "8N1"};
+}
+
+TEST(ChainTxt, SecondsLeftAndLocalLogons) {
+  struct Case {
+    int line;
+    std::string text;
+    int16_t minutes;
+    bool local;
+  };
+  for (const Case& c : {Case{16, "    5399.00", 89, false}, Case{16, "99999999999", 32767, false},
+                        Case{15, "0", 45, true}, Case{20, "KB", 45, true}}) {
+    TempDir dir;
+    std::vector<std::string> lines = Chain();
+    lines[static_cast<size_t>(c.line) - 1] = c.text;
+    hw::DoorSession s = SessionFor(dir, "chain.txt", JoinLines(lines, "\n"));
+    hw::ReadChainTxt(s, TestContext());
+    EXPECT_EQ(s.minutesLeft, c.minutes) << c.text;
+    EXPECT_EQ(s.localMode, c.local) << c.text;
+    EXPECT_EQ(s.baudText, c.local ? "LOCAL" : "9600") << c.text;
+    EXPECT_EQ(s.userName, "John Caller");
+    EXPECT_TRUE(s.isSysop);
+    EXPECT_EQ(s.logonTime, "14:02");
+    EXPECT_EQ(s.lastCallDate, "12-20-92");
+    EXPECT_EQ(s.nodeNumber, 1);
+  }
+}
+
+}  // namespace
