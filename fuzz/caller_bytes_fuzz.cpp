@@ -55,5 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   hwfuzz::Check(door->serial.CharWaiting() == 0, "the line still holds input after a 0");
   hwfuzz::Check(!Readable(doorEnd), "bytes were left on the socket");
+  // What the door sent back (its telnet offers and answers) is taken away, so
+  // the socket never fills from one input to the next.
+  door.reset();
+  char sent[4096];
+  while (Readable(callerEnd) && read(callerEnd, sent, sizeof sent) > 0) {
+  }
   return 0;
 }

@@ -40,7 +40,8 @@ run_one() {
   t=$1
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
   rm -f "$build/findings/$t.failed"
-  if "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
+  # -timeout: an input that hangs is a finding, never a run that does not end.
+  if "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
       -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" "$root/fuzz/corpus/$t" \
       >"$build/findings/$t.log" 2>&1; then
     echo "$t: clean, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/findings/$t.log" |
