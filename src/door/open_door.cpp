@@ -210,7 +210,7 @@ void OpenDoor(Door& door, const std::string& commandTail) {
     ClearLocalScreen(door);
     LocalPrint(door, "Error reading System File!!", MakeAttr(12, 0), 19, 20);
     WaitSeconds(door, kDropFileMessageSeconds);
-    ReportError(door, kErrFileNotFound, missing.lineTag);
+    ReportError(door, kErrFileNotFound, missing.lineTag, missing.path + ": no such file");
   } catch (const ShortPcboardSys&) {
     ClearLocalScreen(door);
     LocalPrint(door, "Error reading PCBOARD.SYS", MakeAttr(15, 0));

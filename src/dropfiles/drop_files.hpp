@@ -26,6 +26,7 @@ struct DropContext {
 // "Error reading System File!!", waits, and reports error 53 with the tag.
 struct MissingDropFile {
   int16_t lineTag;
+  std::string path;  // as the door looked for it, for the sysop's report
 };
 // Thrown when PCBOARD.SYS is shorter than its record ("Error reading PCBOARD.SYS").
 struct ShortPcboardSys {};

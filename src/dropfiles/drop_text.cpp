@@ -200,7 +200,7 @@ uint8_t ByteValue(int32_t value) {
 }
 
 void CheckDropFile(std::string_view path, int16_t lineTag) {
-  if (!FileLength(path).has_value()) throw MissingDropFile{lineTag};
+  if (!FileLength(path).has_value()) throw MissingDropFile{lineTag, std::string(path)};
 }
 
 }  // namespace hw

@@ -1,6 +1,7 @@
 #include "platform/errors.hpp"
 
 #include <cerrno>
+#include <cstring>
 
 namespace hw {
 
@@ -55,7 +56,11 @@ const char* MessageOf(int16_t number) {
 
 void ThrowFileError(int err, int16_t lineTag, const std::string& what) {
   const int16_t number = ErrorNumberFromErrno(err);
-  throw RuntimeError(number, lineTag, what + ": " + MessageOf(number));
+  RuntimeError e(number, lineTag, what + ": " + MessageOf(number));
+  // The sysop learns which file and what the system said ("write ZQKWZ.LOG: No
+  // space left on device"), on the error screen, in HATCHW.ERR and the call log.
+  e.detail = what + ": " + std::strerror(err);
+  throw e;
 }
 
 }  // namespace hw

@@ -34,6 +34,8 @@ const std::vector<std::string> kInstalled = {
     "share/man/man6/zqtrivia.6.gz",
     "share/man/man1/zqtool.1.gz",
     "share/doc/zqtrivia/copyright",
+    "share/doc/zqtrivia/hosts/telnet.md",
+    "share/doc/zqtrivia/hosts/zqtrivia-telnet",
     "share/zqtrivia/ZQ.DAT",
     "share/zqtrivia/0001.DAT",
     "share/zqtrivia/0002.DAT",

@@ -61,7 +61,8 @@ TEST_F(StartupE2e, MissingDropFileIsLoggedInHatchwErr) {
   ASSERT_TRUE(console.Started());
   EXPECT_EQ(console.WaitForExit(), 0);
   const std::regex line(
-      "Hatchwork: ERROR #  53  in Line 30  ON \\d\\d-\\d\\d-\\d{4} AT \\d\\d:\\d\\d:\\d\\d\r\n");
+      "Hatchwork: ERROR #  53  in Line 30  ON \\d\\d-\\d\\d-\\d{4} AT \\d\\d:\\d\\d:\\d\\d\r\n"
+      "  DOOR.SYS: no such file\r\n");
   EXPECT_TRUE(std::regex_match(dir_.Read("HATCHW.ERR"), line)) << dir_.Read("HATCHW.ERR");
 }
 

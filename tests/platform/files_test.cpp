@@ -46,6 +46,18 @@ TEST(ErrorNumberFromErrno, MapsFileFailures) {
   EXPECT_EQ(ErrorNumberOf([] { ThrowFileError(ENOSPC, 12); }), 61);
 }
 
+// A full disk or a refused write names the file and what the system said, so
+// the sysop's report is more than "Disk full in Line 0".
+TEST(ThrowFileError, DetailNamesTheFileAndTheSystemsWords) {
+  try {
+    ThrowFileError(ENOSPC, 0, "write ZQKWZ.LOG");
+    FAIL() << "no throw";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number, 61);
+    EXPECT_EQ(e.detail, "write ZQKWZ.LOG: No space left on device");
+  }
+}
+
 TEST(ReadTextLines, AnyLineEnd) {
   hwtest::TempDir dir;
   const std::pair<std::string, Lines> cases[] = {
