@@ -77,14 +77,18 @@ void WatchHeldOutput(Door& door) {
 }
 
 bool WaitWhileOutputHeld(Door& door, int outFd) {
+  // outFd -1: the caller's Ctrl-S on a socket; the caller's Ctrl-Q ends it.
+  const bool untilXon = outFd < 0;
   if (door.waits.inHeldOutputWait) {
-    DoorWait(door, {.writableFd = outFd, .timeoutMs = kNestedWaitMs});
+    DoorWait(door, {.callerInput = untilXon, .writableFd = outFd, .timeoutMs = kNestedWaitMs});
     return true;
   }
   const Flag inside(door.waits.inHeldOutputWait);
-  const WaitSeen seen = DoorWait(
-      door,
-      {.writableFd = outFd, .sysopKeys = true, .timeoutMs = MsUntilTimeCheckDue(door, false)});
+  const WaitSeen seen = DoorWait(door, {.callerInput = untilXon,
+                                        .lineHangUp = untilXon,
+                                        .writableFd = outFd,
+                                        .sysopKeys = true,
+                                        .timeoutMs = MsUntilTimeCheckDue(door, false)});
   if (seen.lineHungUp) {
     door.serial.CarrierLost();  // Send sees the line gone and stops
     return true;

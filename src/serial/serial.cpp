@@ -17,6 +17,11 @@ constexpr size_t kReadChunk = 4096;  // bytes per read()
 constexpr int kReadsPerFill = 16;    // at most 64 KiB taken in one call
 constexpr int kSendPollMs = 1000;    // carrier re-check while output is held up
 constexpr unsigned char kIac = 255;
+constexpr char kXoff = 0x13;  // Ctrl-S: the caller pauses the output
+constexpr char kXon = 0x11;   // Ctrl-Q: and lets it go on
+// Typing kept while the caller holds the output; more is dropped, as a
+// terminal's own type-ahead overflows.
+constexpr size_t kMaxTypeAhead = 64 * 1024;
 
 bool IsHangupErrno(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
 
@@ -38,6 +43,7 @@ void Serial::Reset() {
   utf8In_.Reset();
   telnetLine_ = false;
   telnet_ = TelnetInput();
+  outputPaused_ = false;
 }
 
 // HATCHWORK_TELNET=1 declares any line telnet; HATCHWORK_TELNET_NEGOTIATE=0
@@ -105,14 +111,51 @@ void Serial::Fill() {
 void Serial::TakeIn(std::string_view bytes) {
   // Telnet commands come out first, then a UTF-8 caller's characters become CP437.
   std::string data;
-  std::string& into = charset_ == Charset::kUtf8 ? data : inbuf_;
+  std::string& into = charset_ == Charset::kUtf8 || backend_->Telnet() ? data : inbuf_;
   if (telnetLine_) {
     telnet_.Feed(bytes, into);
     SendCommands(telnet_.TakeReplies());
   } else {
     into.append(bytes);
   }
-  if (charset_ == Charset::kUtf8) utf8In_.Append(data, inbuf_);
+  if (backend_->Telnet()) TakeFlowControl(data);
+  if (charset_ == Charset::kUtf8) {
+    utf8In_.Append(data, inbuf_);
+  } else if (&into == &data) {
+    inbuf_ += data;
+  }
+}
+
+// A terminal line's driver obeys Ctrl-S and Ctrl-Q itself; on a socket nothing
+// does, so the door takes them out of the input and holds its output.
+void Serial::TakeFlowControl(std::string& bytes) {
+  std::string kept;
+  for (const char c : bytes) {
+    if (c == kXoff) {
+      outputPaused_ = true;
+    } else if (c == kXon) {
+      outputPaused_ = false;
+    } else if (!outputPaused_ || inbuf_.size() - inpos_ + kept.size() < kMaxTypeAhead) {
+      kept += c;
+    }
+  }
+  bytes = std::move(kept);
+}
+
+// Until the caller's Ctrl-Q: false when the line went or the output is dropped.
+bool Serial::WaitForXon() {
+  while (outputPaused_) {
+    if (heldOutputWait_) {
+      if (!heldOutputWait_(-1)) return false;
+    } else {
+      pollfd p{backend_->InFd(), POLLIN, 0};
+      if (poll(&p, 1, kSendPollMs) < 0 && errno != EINTR) LineGone();
+    }
+    if (!backend_ || discarding_ || CarrierDropped()) return false;
+    Fill();
+    if (dropped_) return false;
+  }
+  return true;
 }
 
 int16_t Serial::CharWaiting() {
@@ -200,6 +243,10 @@ void Serial::Send(std::string_view bytes) {
       if (static_cast<unsigned char>(c) == kIac) doubled.push_back(c);
     }
     bytes = doubled;
+  }
+  if (backend_->Telnet() && !sendingCommands_) {
+    Fill();  // a Ctrl-S typed while a screen is going out
+    if (outputPaused_ && !WaitForXon()) return;
   }
   const int fd = backend_->OutFd();
   size_t off = 0;

@@ -58,8 +58,9 @@ class Serial {
 
   // Called by Send while the line takes nothing (the caller paused output with
   // XOFF, a full socket): one turn of the door's wait with the descriptor to
-  // wait on. It returns false to have the rest dropped; it may end the call
-  // (throw). Kept across Close and Open.
+  // wait on, or -1 while the caller's Ctrl-S holds a socket line (wake on the
+  // caller's bytes). It returns false to have the rest dropped; it may end the
+  // call (throw). Kept across Close and Open.
   using HeldOutputWait = std::function<bool(int outFd)>;
   void SetHeldOutputWait(HeldOutputWait wait) { heldOutputWait_ = std::move(wait); }
   // Drops what the line still holds for the caller (TCOFLUSH on a terminal);
@@ -98,6 +99,8 @@ class Serial {
  private:
   void Fill();  // reads what is available into the input buffer (telnet removed)
   void TakeIn(std::string_view bytes);  // one read's bytes into the input buffer
+  void TakeFlowControl(std::string& bytes);  // Ctrl-S and Ctrl-Q on a socket line
+  bool WaitForXon();  // false when the line went or the output is dropped
   void Reset();
   void StartTelnet();  // on a telnet line, the filter and the door's opening offers
   void SendCommands(std::string_view commands);  // telnet commands, IAC not doubled
@@ -117,6 +120,7 @@ class Serial {
   Utf8Decoder utf8In_;
   bool telnetLine_ = false;
   bool sendingCommands_ = false;
+  bool outputPaused_ = false;  // the caller's Ctrl-S on a socket line
   TelnetInput telnet_;
 };
 

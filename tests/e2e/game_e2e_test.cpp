@@ -15,6 +15,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -571,6 +572,126 @@ TEST_F(GameE2e, RealTelnetClientOnASocketLine) {
   // Neither the cursor report nor the typing was printed by the client.
   const std::string screen = client.Capture();
   EXPECT_EQ(screen.find("^["), std::string::npos) << screen;
+}
+
+// The caller's screen as rows of text, the time of the top ten's "Last updated"
+// line blanked (the two calls may straddle a minute).
+std::vector<std::string> ScreenRows(const std::function<std::string(int)>& row) {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 24; ++r) {
+    std::string text = row(r);
+    const size_t at = text.find(" at ");
+    if (text.find("Last updated on") != std::string::npos && at != std::string::npos) {
+      text.erase(at);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+std::string Joined(const std::vector<std::string>& rows) {
+  std::string all;
+  for (const std::string& r : rows) all += r + "\n";
+  return all;
+}
+
+// A whole game by a caller in Debian's telnet client in a UTF-8 tmux pane, the
+// character set found out by the door (HATCHWORK_CHARSET unset), next to the
+// same game by a CP437 terminal (libvterm on a pty): at every step the UTF-8
+// caller sees the same characters in every cell, the frames as Unicode box
+// characters, the probe leaving nothing and the typing shown once.
+TEST_F(GameE2e, Utf8TelnetCallerSeesWhatACp437CallerSees) {
+  HW_SKIP_WITHOUT_TMUX();
+  if (!fs::exists("/usr/bin/telnet")) GTEST_SKIP() << "the telnet client is not installed";
+  Installation netGame, ptyGame;
+  for (const Installation* game : {&netGame, &ptyGame}) {
+    game->Dir().Write("DOOR.SYS", DoorSysFor("TELLY NET"));
+    game->Dir().Write("node.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+  }
+  LoopbackListener listener;
+  TmuxSession client({.command = {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener.Port())},
+                      .rows = 24});
+  const int connection = listener.Accept();
+  ASSERT_GE(connection, 0) << client.Capture();
+  DoorProcess netDoor({.workDir = netGame.Path(),
+                       .args = {"node.cfg"},
+                       .env = {"HATCHWORK_COM1=fd:3"},
+                       .log = netGame.Dir().File("door.log"),
+                       .handFd = connection});
+  close(connection);
+  CallerTerminal cp437;
+  DoorProcess ptyDoor({.workDir = ptyGame.Path(),
+                       .args = {"node.cfg"},
+                       .env = {"HATCHWORK_COM1=" + cp437.SlavePath()},
+                       .log = ptyGame.Dir().File("door.log")});
+
+  const Question& first = questions_[0];
+  const Question& second = questions_[1];
+  struct Step {
+    std::string keys;  // typed by both callers; '\r' is ENTER
+    int row;           // then both wait for this text on this row
+    std::string text;
+  };
+  const std::vector<Step> steps = {
+      {"", 10, " Your choice please <YES,NO, OR EXIT>"},
+      {"Y", 10, "EXIT>Y"},
+      {"\r", 23, "Press (ENTER) to Continue"},
+      {"\r", 4, "Welcome To Gloam-Strider Trivia"},
+      {"H\r", 23, "Press (ENTER) to Continue"},
+      {"\r", 4, "Welcome To Gloam-Strider Trivia"},
+      {"1\r", 4, first.text},
+      {WrongAnswer(first), 21, "=====> " + WrongAnswer(first)},
+      {"\r", 19, "WRONG"},
+      {"", 4, second.text},
+      {second.right + "\r", 19, "CORRECT"},
+      {"", 19, "Your Score  10"},
+      {"V\r", 1, "Top Ten Scores"},
+      {"\r", 1, "Top Ten Scores"},
+      {"\r", 19, "Your Score  10"},
+      {"Q\r", 4, "Welcome To Gloam-Strider Trivia"},
+      {"E\r", 11, "Would you like to see the Top Ten List?"},
+      {"Y\r", 4, "1. Telly Net"},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    SCOPED_TRACE("step " + std::to_string(i) + ": \"" + step.text + "\"");
+    for (char key : step.keys) {
+      if (key == '\r') {
+        client.SendKeys({"Enter"});
+      } else {
+        client.SendText(std::string(1, key));
+      }
+    }
+    cp437.Type(step.keys);
+    ASSERT_TRUE(cp437.WaitForText(step.row, step.text)) << ptyGame.Read("door.log");
+    ASSERT_TRUE(client.WaitForText(step.row, step.text)) << netGame.Read("door.log");
+    // Both have reached the step; the screens settle to the same cells.
+    std::vector<std::string> reference, seen;
+    const bool same = PollUntil([&] {
+      reference = ScreenRows([&](int r) { return cp437.Row(r); });
+      seen = ScreenRows([&](int r) { return client.Row(r); });
+      return reference == seen;
+    });
+    ASSERT_TRUE(same) << "the UTF-8 caller:\n" << Joined(seen) << "the CP437 caller:\n"
+                      << Joined(reference);
+    if (i == 2) {
+      // The opening screen's double frame and its inner single one.
+      EXPECT_EQ(client.Text(1, 1, 2), "╔═");
+      EXPECT_EQ(client.Text(1, 79, 1), "╗");
+      EXPECT_EQ(client.Text(3, 11, 2), "██");
+      EXPECT_EQ(client.Text(11, 6, 2), "┌─");
+    }
+  }
+  client.SendKeys({"Enter"});
+  cp437.Type("\r");
+  EXPECT_EQ(netDoor.WaitForExit(), 0);
+  EXPECT_EQ(ptyDoor.WaitForExit(), 0);
+  // Each call was told apart: UTF-8 for the telnet client, CP437 for the other.
+  EXPECT_NE(netGame.Read("CALLS.LOG").find(", ANSI, utf8 |"), std::string::npos)
+      << netGame.Read("CALLS.LOG");
+  EXPECT_NE(ptyGame.Read("CALLS.LOG").find(", ANSI, cp437 |"), std::string::npos)
+      << ptyGame.Read("CALLS.LOG");
 }
 
 }  // namespace

@@ -201,48 +201,76 @@ std::string ScreenCells(hwtest::VtermScreen& v) {
   return all + std::to_string(v.CursorRow()) + "," + std::to_string(v.CursorCol());
 }
 
-// A whole call with trimmed caller output shows the caller the same screens,
-// cell for cell and cursor included, as one sent in full, in fewer bytes.
-TEST(GameTrimmedOutput, SameScreensAsTheFullFormInFewerBytes) {
-  struct Run {
-    std::map<int64_t, std::string> screens;
-    std::string sent;
-  };
-  auto play = [](bool trim) {
-    Run run;
-    hwtest::DoorHarness call;
-    const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
-    Install(call.Dir());
-    call.Dir().Write("0009.DAT", "\x1b[1;33;44m MENU \x1b[0m\r\n\xc9\xcd\xbb");
-    call.Door().trimCallerOutput = trim;
-    int64_t at = 10000;
-    for (const char* in : {"Y\r", "\r", "h\r", "\r", "1\r", "x", "\b", "a\r", "b\r", "V\r",
-                           "\r", "\r", "Q\r", "E\r", "N"}) {
-      call.CallerTypesAt(at, in);
-      for (int64_t look = at - 1000; look < at + 9000; look += 3000) {
-        call.Clock().At(look, [&run, &call, look] { run.screens[look] = ScreenCells(call.Screen()); });
-      }
-      at += 10000;
-    }
-    EXPECT_NE(call.Run([&] { zq::GameMain(call.Door(), cfg); }), -1);
-    run.sent = call.CallerReceived();
-    return run;
-  };
-  const Run full = play(false);
-  const Run trimmed = play(true);
-  ASSERT_EQ(full.screens.size(), trimmed.screens.size());
-  for (const auto& [at, screen] : full.screens) EXPECT_EQ(trimmed.screens.at(at), screen) << at;
-  EXPECT_LT(trimmed.sent.size(), full.sent.size());
-  // The terminal goes back to the BBS with its default colours.
-  std::string lastColours;
-  for (size_t at = trimmed.sent.find("\x1b["); at != std::string::npos;
-       at = trimmed.sent.find("\x1b[", at + 1)) {
-    const size_t end = trimmed.sent.find_first_of("HfmJK", at);
-    if (end != std::string::npos && trimmed.sent[end] == 'm') {
-      lastColours = trimmed.sent.substr(at, end + 1 - at);
-    }
+// The sample installation's real screen files (colours, cursor moves, frames).
+void InstallSampleScreens(hwtest::TempDir& d) {
+  const std::filesystem::path sample = std::filesystem::path(ZQ_SOURCE_DIR) / "sample";
+  for (const char* screen :
+       {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT", "HELP.DAT"}) {
+    std::filesystem::copy_file(sample / screen, d.File(screen),
+                               std::filesystem::copy_options::overwrite_existing);
   }
-  EXPECT_EQ(lastColours, "\x1b[0m");
+}
+
+struct RecordedCall {
+  std::map<int64_t, std::string> screens;
+  std::string sent;
+};
+
+// A whole call (help, a round with a wrong and a right answer, the top ten, the
+// menu, the exit), the caller's screen recorded around every key.
+RecordedCall PlayRecordingScreens(bool trim, bool sampleScreens, bool utf8) {
+  RecordedCall run;
+  hwtest::DoorHarness call;
+  const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
+  Install(call.Dir());
+  if (sampleScreens) {
+    InstallSampleScreens(call.Dir());
+  } else {
+    call.Dir().Write("0009.DAT", "\x1b[1;33;44m MENU \x1b[0m\r\n\xc9\xcd\xbb");
+  }
+  call.Door().trimCallerOutput = trim;
+  call.Screen().SetUtf8Terminal(utf8);
+  int64_t at = 10000;
+  for (const char* in : {"Y\r", "\r", "h\r", "\r", "1\r", "x", "\b", "a\r", "b\r", "V\r",
+                         "\r", "\r", "Q\r", "E\r", "N"}) {
+    call.CallerTypesAt(at, in);
+    for (int64_t look = at - 1000; look < at + 9000; look += 3000) {
+      call.Clock().At(look, [&run, &call, look] { run.screens[look] = ScreenCells(call.Screen()); });
+    }
+    at += 10000;
+  }
+  EXPECT_NE(call.Run([&] { zq::GameMain(call.Door(), cfg); }), -1);
+  run.sent = call.CallerReceived();
+  return run;
+}
+
+// A whole call with trimmed caller output shows the caller the same screens,
+// cell for cell and cursor included, as one sent in full, in fewer bytes: with
+// small screen files, and with the sample's own on a CP437 and a UTF-8 terminal.
+TEST(GameTrimmedOutput, SameScreensAsTheFullFormInFewerBytes) {
+  for (const auto& [sampleScreens, utf8] :
+       {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+    SCOPED_TRACE(std::string(sampleScreens ? "sample screens" : "small screens") +
+                 (utf8 ? ", UTF-8 terminal" : ", CP437 terminal"));
+    const RecordedCall full = PlayRecordingScreens(false, sampleScreens, utf8);
+    const RecordedCall trimmed = PlayRecordingScreens(true, sampleScreens, utf8);
+    if (sampleScreens) {
+      ASSERT_NE(full.sent.find("MAIN MENU"), std::string::npos);
+    }
+    ASSERT_EQ(full.screens.size(), trimmed.screens.size());
+    for (const auto& [at, screen] : full.screens) EXPECT_EQ(trimmed.screens.at(at), screen) << at;
+    EXPECT_LT(trimmed.sent.size(), full.sent.size());
+    // The terminal goes back to the BBS with its default colours.
+    std::string lastColours;
+    for (size_t at = trimmed.sent.find("\x1b["); at != std::string::npos;
+         at = trimmed.sent.find("\x1b[", at + 1)) {
+      const size_t end = trimmed.sent.find_first_of("HfmJK", at);
+      if (end != std::string::npos && trimmed.sent[end] == 'm') {
+        lastColours = trimmed.sent.substr(at, end + 1 - at);
+      }
+    }
+    EXPECT_EQ(lastColours, "\x1b[0m");
+  }
 }
 
 TEST_F(GameCall, WrongAnswerKeepsTheScoreAndMovesOn) {

@@ -86,6 +86,44 @@ TEST(SerialLine, TelnetSocketDoubles255AndCleansInput) {
   close(sv[1]);
 }
 
+// On a socket no terminal driver obeys Ctrl-S and Ctrl-Q: the line does. The
+// caller's Ctrl-S holds what the door sends (in the door's held-output wait,
+// woken by the caller's bytes) until Ctrl-Q; neither is ever a typed key.
+TEST(SerialLine, CtrlSHoldsTheOutputOnASocketUntilCtrlQ) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Serial line;
+  line.OpenWith(MakeFdBackend(sv[0], sv[0], true, false));
+  EXPECT_EQ(ReadUpTo(sv[1], 9), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
+  int heldWaits = 0;
+  line.SetHeldOutputWait([&](int outFd) {
+    EXPECT_EQ(outFd, -1);
+    ++heldWaits;
+    WaitForEvent(line.PollFd());
+    return true;
+  });
+  WriteAll(sv[1], "a\x13");
+  EXPECT_EQ(DoorReads(line, 1), "a");
+  std::thread door([&] { line.Send("HELP TEXT"); });
+  // Held: nothing arrives while the caller types on.
+  EXPECT_EQ(ReadUpTo(sv[1], 9, 300), "");
+  WriteAll(sv[1], "b");
+  EXPECT_EQ(ReadUpTo(sv[1], 9, 200), "");
+  WriteAll(sv[1], "\x11");
+  EXPECT_EQ(ReadUpTo(sv[1], 9), "HELP TEXT");
+  door.join();
+  EXPECT_GE(heldWaits, 1);
+  EXPECT_EQ(DoorReads(line, 1), "b");
+  // A Ctrl-Q alone, and a Ctrl-S taken back at once, hold nothing.
+  WriteAll(sv[1], "\x11\x13\x11" "c");
+  EXPECT_EQ(DoorReads(line, 1), "c");
+  line.Send("go");
+  EXPECT_EQ(ReadUpTo(sv[1], 2), "go");
+  EXPECT_EQ(line.ReadChar(), 0);
+  line.Close();
+  close(sv[1]);
+}
+
 TEST(SerialLine, TelnetDeclaredOnAPtyAndNegotiationOff) {
   hwtest::ScopedEnv telnet("HATCHWORK_TELNET", "1");
   hwtest::ScopedEnv quiet("HATCHWORK_TELNET_NEGOTIATE", "0");
