@@ -8,7 +8,9 @@ packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev libvterm-dev tmu
   clang libclang-rt-14-dev man-db dpkg-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  # Installed, or installed with its triggers still to run (another dpkg at work).
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -Eq 'install ok (installed|triggers-pending|triggers-awaited)' ||
+    missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
 if [ "$(id -u)" -eq 0 ]; then
