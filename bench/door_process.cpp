@@ -9,6 +9,8 @@
 // Prints figures; asserts nothing.
 //
 //   door_process PATH/TO/zqtrivia [doors=100] [idle seconds=10]
+//   door_process build-bench/bench/minimal_door ...   the same figures of a
+//                                                     minimal C door, to compare
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -34,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kEchoSamples = 200;
+constexpr int kStartSamples = 21;
 constexpr int kPromptPatienceMs = 15000;
 
 double MsSince(Clock::time_point t) {
@@ -173,27 +176,37 @@ double Percentile(std::vector<double> v, double p) {
 
 const char* kPrompt = "Your choice please";
 
+// Exec to first byte and exit after hang-up, each the median of kStartSamples
+// calls; peak RSS and echo latency from the first of them.
 void OneDoor(const std::string& program, const fs::path& work) {
-  RunningDoor door;
-  door.Start(program, MakeInstallation(work / "one"));
-  if (!door.WaitFor(kPrompt)) throw std::runtime_error("the door never reached its prompt");
-  std::printf("exec to first byte       %.2f ms\n", door.firstByteMs);
-  std::printf("peak RSS at the prompt   %s kB (VmHWM)\n",
-              ProcField(door.pid, "status", "VmHWM").c_str());
-  std::vector<double> echo;
-  for (int i = 0; i < kEchoSamples; ++i) {
-    const size_t before = door.seen.size();
-    const auto t = Clock::now();
-    door.Type(i % 2 == 0 ? "x" : "\b");
-    while (door.seen.size() == before) door.Pump(1000);
-    echo.push_back(MsSince(t) * 1000.0);
-    // Whatever else belongs to this echo has arrived too before the next key.
-    while (door.Pump(2)) {
+  std::vector<double> firstByte, exitAfterHangUp, echo;
+  for (int call = 0; call < kStartSamples; ++call) {
+    RunningDoor door;
+    door.Start(program, MakeInstallation(work / ("one" + std::to_string(call))));
+    if (!door.WaitFor(kPrompt)) throw std::runtime_error("the door never reached its prompt");
+    firstByte.push_back(door.firstByteMs);
+    if (call == 0) {
+      std::printf("peak RSS at the prompt   %s kB (VmHWM)\n",
+                  ProcField(door.pid, "status", "VmHWM").c_str());
+      for (int i = 0; i < kEchoSamples; ++i) {
+        const size_t before = door.seen.size();
+        const auto t = Clock::now();
+        door.Type(i % 2 == 0 ? "x" : "\b");
+        while (door.seen.size() == before) door.Pump(1000);
+        echo.push_back(MsSince(t) * 1000.0);
+        // Whatever else belongs to this echo has arrived too before the next key.
+        while (door.Pump(2)) {
+        }
+      }
     }
+    exitAfterHangUp.push_back(door.HangUpAndWait());
   }
+  std::printf("exec to first byte       median %.2f ms (%d calls)\n", Percentile(firstByte, 0.5),
+              kStartSamples);
   std::printf("echo latency             median %.0f us, p99 %.0f us (%d keys)\n",
               Percentile(echo, 0.5), Percentile(echo, 0.99), kEchoSamples);
-  std::printf("exit after hang-up       %.2f ms\n", door.HangUpAndWait());
+  std::printf("exit after hang-up       median %.2f ms (%d calls)\n",
+              Percentile(exitAfterHangUp, 0.5), kStartSamples);
 }
 
 void ManyDoors(const std::string& program, const fs::path& work, int count, int idleSeconds) {
