@@ -4,6 +4,7 @@
 #include "platform/little_endian.hpp"
 #include "platform/numbers.hpp"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,7 +78,8 @@ uint16_t Input::Length() {
 std::string ScratchName(std::string_view path, std::string_view fallback) {
   const size_t cut = path.find_last_of("\\/:");
   const std::string name = hw::Trim(cut == std::string_view::npos ? path : path.substr(cut + 1));
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
+  if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX ||
+      name.find('\0') != std::string::npos) {
     return std::string(fallback);
   }
   return name;

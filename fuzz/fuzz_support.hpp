@@ -97,7 +97,8 @@ bool KnownFindings();
 
 // The last part of a path the door would resolve, so that a name taken from
 // the input always stays inside the scratch folder: the text after the last
-// '\\', '/' or ':', or fallback when that is empty, "." or "..".
+// '\\', '/' or ':', or fallback when that is empty, "." or ".." or too long
+// for a file name.
 std::string ScratchName(std::string_view path, std::string_view fallback);
 
 // Bytes for a report: controls and bytes above 126 as \xHH.
