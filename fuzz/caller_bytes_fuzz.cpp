@@ -55,11 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   hwfuzz::Check(door->serial.CharWaiting() == 0, "the line still holds input after a 0");
   hwfuzz::Check(!Readable(doorEnd), "bytes were left on the socket");
-  // What the door sent back (its telnet offers and answers) is taken away, so
-  // the socket never fills from one input to the next.
-  door.reset();
+  // What the door sent (its telnet offers) is taken off the caller's end, or
+  // the socket fills over a long run and the next offers wait for ever.
   char sent[4096];
-  while (Readable(callerEnd) && read(callerEnd, sent, sizeof sent) > 0) {
+  while (recv(callerEnd, sent, sizeof sent, MSG_DONTWAIT) > 0) {
   }
   return 0;
 }

@@ -101,20 +101,7 @@ void PcboardDatAndUsers(const hwfuzz::Scratch& scratch) {
 // A valid PCBOARD.SYS for the caller of record 1.
 void PcboardNode(const hwfuzz::Scratch& scratch) {
   PcboardDatAndUsers(scratch);
-  std::string rec(128, ' ');
-  hw::PutText(rec, 0, 8, "-1 0 0 0");
-  hw::PutText(rec, 11, 1, "Y");
-  hw::PutText(rec, 13, 10, "2400 2400 ");
-  hw::PutI16(rec, 23, 1);
-  hw::PutText(rec, 25, 15, "ANN");
-  hw::PutI16(rec, 52, 600);
-  hw::PutText(rec, 56, 5, "10:00");
-  hw::PutI16(rec, 61, 30);
-  hw::PutText(rec, 84, 25, "ANN OTHER");
-  hw::PutI16(rec, 109, 30);
-  hw::PutU8(rec, 111, 1);
-  hw::PutText(rec, 125, 1, "1");
-  scratch.Write("PCBOARD.SYS", rec);
+  scratch.Write("PCBOARD.SYS", hwfuzz::PcboardSysRecord(1));
 }
 
 constexpr Format kFormats[] = {
@@ -172,33 +159,8 @@ void ReportChange(const std::map<std::string, std::string>& first,
   std::fprintf(stderr, "the second rewrite added a file\n");
 }
 
-// Runs one step; false when it ended in one of the door's own outcomes.
-template <typename Step>
-bool Outcome(const char* stepName, Step step) {
-  try {
-    step();
-    return true;
-  } catch (const hw::RuntimeError&) {
-  } catch (const hw::MissingDropFile&) {
-  } catch (const hw::ShortPcboardSys&) {
-  } catch (const hw::DoorExit&) {
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: unexpected exception: %s\n", stepName, e.what());
-    std::abort();
-  } catch (...) {
-    std::fprintf(stderr, "%s: unexpected exception of another type\n", stepName);
-    std::abort();
-  }
-  return false;
-}
-
 bool ReadAndWrite(const Format& format, const hw::DropContext& ctx, const char* stepName) {
-  hw::DoorSession s;
-  s.dropFilePath = hwfuzz::Scratch::Get().File(format.name);
-  return Outcome(stepName, [&] {
-    hwfuzz::Check(hw::ReadDropFile(s, ctx), "a drop file of a known kind was not dispatched");
-    hwfuzz::Check(hw::WriteDropFile(s, ctx), "no writer for the kind the reader set");
-  });
+  return hwfuzz::DropFileSession(hwfuzz::Scratch::Get().File(format.name), ctx, stepName);
 }
 
 bool StrictRoundTrip() {

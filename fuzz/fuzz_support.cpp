@@ -1,7 +1,10 @@
 #include "fuzz_support.hpp"
 
 #include "platform/cell_screen.hpp"
+#include "platform/little_endian.hpp"
+#include "platform/numbers.hpp"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +61,66 @@ std::string_view Input::Take(size_t n) {
   const std::string_view part = rest_.substr(0, n);
   rest_.remove_prefix(part.size());
   return part;
+}
+
+std::string_view Input::TakeUntil(char separator) {
+  const size_t at = rest_.find(separator);
+  const std::string_view part = rest_.substr(0, at);
+  rest_.remove_prefix(at == std::string_view::npos ? rest_.size() : at + 1);
+  return part;
+}
+
+uint16_t Input::Length() {
+  const uint8_t low = Byte();
+  return static_cast<uint16_t>(low | Byte() << 8);
+}
+
+std::string ScratchName(std::string_view path, std::string_view fallback) {
+  const size_t cut = path.find_last_of("\\/:");
+  const std::string name = hw::Trim(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  if (name.empty() || name == "." || name == ".." || name.size() > NAME_MAX ||
+      name.find('\0') != std::string::npos) {
+    return std::string(fallback);
+  }
+  return name;
+}
+
+std::string PcboardSysRecord(int16_t userRecord) {
+  std::string rec(128, ' ');
+  hw::PutText(rec, 0, 8, "-1 0 0 0");
+  hw::PutText(rec, 11, 1, "Y");
+  hw::PutText(rec, 13, 10, "2400 2400 ");
+  hw::PutI16(rec, 23, userRecord);
+  hw::PutText(rec, 25, 15, "ANN");
+  hw::PutI16(rec, 52, 600);
+  hw::PutText(rec, 56, 5, "10:00");
+  hw::PutI16(rec, 61, 30);
+  hw::PutText(rec, 84, 25, "ANN OTHER");
+  hw::PutI16(rec, 109, 30);
+  hw::PutU8(rec, 111, 1);
+  hw::PutText(rec, 125, 1, "1");
+  return rec;
+}
+
+bool DropFileSession(const std::string& path, const hw::DropContext& ctx, const char* stepName) {
+  hw::DoorSession s;
+  s.dropFilePath = path;
+  try {
+    Check(hw::ReadDropFile(s, ctx), "a drop file of a known kind was not dispatched");
+    Check(hw::WriteDropFile(s, ctx), "no writer for the kind the reader set");
+    return true;
+  } catch (const hw::RuntimeError&) {
+  } catch (const hw::MissingDropFile&) {
+  } catch (const hw::ShortPcboardSys&) {
+  } catch (const hw::DoorExit&) {
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: unexpected exception: %s\n", stepName, e.what());
+    std::abort();
+  } catch (...) {
+    std::fprintf(stderr, "%s: unexpected exception of another type\n", stepName);
+    std::abort();
+  }
+  return false;
 }
 
 bool KnownFindings() {

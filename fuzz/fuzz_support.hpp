@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "dropfiles/drop_files.hpp"
 #include "platform/clock.hpp"
 #include "platform/errors.hpp"
 #include "platform/local_terminal.hpp"
@@ -40,6 +41,11 @@ class Input {
   uint8_t Byte();
   // Up to n bytes.
   std::string_view Take(size_t n);
+  // The bytes up to the first separator (all that is left when there is
+  // none); the separator is taken too.
+  std::string_view TakeUntil(char separator);
+  // A length of two bytes, low byte first.
+  uint16_t Length();
   std::string_view Rest() const { return rest_; }
   bool Empty() const { return rest_.empty(); }
 
@@ -75,10 +81,25 @@ void RunToEnd(F f) {
   }
 }
 
+// A PCBOARD.SYS record as PCBoard writes it for a caller at 2400 baud on
+// node 1, the caller being record userRecord of the user file.
+std::string PcboardSysRecord(int16_t userRecord);
+
+// Reads the drop file at path and writes it back. False when that ended in
+// one of the door's own outcomes (a run-time error, the missing-file and
+// short-PCBOARD.SYS reports, a DoorExit); any other exception is a finding.
+bool DropFileSession(const std::string& path, const hw::DropContext& ctx, const char* stepName);
+
 // True when HW_FUZZ_KNOWN=1: the targets then let through the inputs of the
 // findings saved under fuzz/findings/ that they otherwise keep out, so that a
 // saved reproducer shows its fault again.
 bool KnownFindings();
+
+// The last part of a path the door would resolve, so that a name taken from
+// the input always stays inside the scratch folder: the text after the last
+// '\\', '/' or ':', or fallback when that is empty, "." or ".." or too long
+// for a file name.
+std::string ScratchName(std::string_view path, std::string_view fallback);
 
 // Bytes for a report: controls and bytes above 126 as \xHH.
 std::string Escaped(std::string_view bytes);

@@ -166,7 +166,8 @@ ImportReading ReadJsonQuestions(std::string_view text, uint32_t seed) {
   nlohmann::json document;
   try {
     document = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // A syntax error, or a number beyond a double ("1e999"): both are the file's.
     throw ImportFormatError(std::string("is not valid JSON: ") + e.what());
   }
   const nlohmann::json* results = &document;

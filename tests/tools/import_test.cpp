@@ -182,6 +182,7 @@ TEST(Import, WhatIsNeverWrittenAndUsageErrors) {
       {"a.csv", "q,a,b\nx,y,z\n"},
       {"b.json", "{\"results\": [ {\"question\": \"x\" "},
       {"c.json", "{\"questions\": []}"},
+      {"d.json", "{\"response_code\": 1e999, \"results\": []}"},
   };
   for (const auto& [name, contents] : badFiles) {
     d.Write(name, contents);
