@@ -6,6 +6,7 @@
 
 #include "dropfiles/drop_files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_lines.hpp"
 
 namespace hwtest {
 
@@ -25,12 +26,5 @@ inline hw::DropContext TestContext() {
 
 // A session whose drop file is `name` in dir, holding `bytes`.
 hw::DoorSession SessionFor(const TempDir& dir, const std::string& name, const std::string& bytes);
-
-}  // namespace hwtest
-
-namespace hwtest {
-
-// Lines joined with the given line end after each.
-std::string JoinLines(const std::vector<std::string>& lines, const char* end = "\r\n");
 
 }  // namespace hwtest

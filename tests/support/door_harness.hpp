@@ -20,6 +20,7 @@
 #include "platform/local_terminal.hpp"
 #include "screen/door.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_lines.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace hwtest {
@@ -27,9 +28,6 @@ namespace hwtest {
 // The 52 lines of the DOOR.SYS the tests' BBS writes: COM1: at 38400, the given
 // name and minutes (line 19), graphics "GR" with ansi, else "NG".
 std::vector<std::string> DoorSysLines(const std::string& userName, int minutes, bool ansi);
-
-// Line n (1-based) of a text with LF or CR LF line ends, "" past the end.
-std::string NthLine(const std::string& text, size_t n);
 
 // A door installation of stand-ins for the real program: DOOR.SYS for the
 // caller (JOHN DOE, 45 minutes unless given; bare LF line ends), DOOR.CFG
