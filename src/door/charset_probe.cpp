@@ -2,12 +2,12 @@
 
 #include <poll.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
 #include "screen/status_line.hpp"
 
@@ -97,9 +97,8 @@ void ProbeCharset(Door& door) {
 }  // namespace
 
 void DetectCharset(Door& door) {
-  const char* setting = std::getenv("HATCHWORK_CHARSET");
   door.serial.SetCharset(Charset::kCp437);
-  if (const auto chosen = CharsetSetting(setting ? setting : "")) {
+  if (const auto chosen = CharsetSetting(SettingOr("HATCHWORK_CHARSET", ""))) {
     door.serial.SetCharset(*chosen);
   } else if (door.session.ansiGraphics && !door.session.localMode) {
     ProbeCharset(door);

@@ -9,7 +9,7 @@
 
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
-#include "platform/com_port_setting.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
 #include "screen/text_output.hpp"
 #include "serial/serial.hpp"

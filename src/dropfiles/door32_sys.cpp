@@ -8,7 +8,7 @@
 
 #include "dropfiles/drop_files.hpp"
 #include "dropfiles/drop_text.hpp"
-#include "platform/com_port_setting.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {

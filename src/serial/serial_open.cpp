@@ -9,7 +9,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/com_port_setting.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/errors.hpp"
 #include "serial/line_settings.hpp"
 #include "serial/serial.hpp"
