@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_processes.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
@@ -119,12 +120,7 @@ class DoorProcess {
     bbs_ = -1;
   }
   std::optional<int> WaitForExit() {
-    PollUntil([&] {
-      int st = 0;
-      if (pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return false;
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      return true;
-    });
+    if (!status_) status_ = hwtest::WaitForChild(pid_);
     return status_;
   }
   const std::string& Got() const { return got_; }
