@@ -12,7 +12,8 @@ namespace hwtest {
 
 // The bytes of tests/dropfiles/fixtures/<name>.
 std::string FixtureBytes(const std::string& name);
-// Splits on CR LF, failing the test on a bare LF or CR (writers end lines CR LF).
+// Splits on CR LF, failing the test on a bare LF or CR (a file read with CR LF is
+// written back with CR LF).
 std::vector<std::string> CrLfLines(const std::string& bytes);
 // Splits on any line end the way a BBS file may come (CR LF, LF).
 std::vector<std::string> AnyLines(const std::string& bytes);

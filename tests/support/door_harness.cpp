@@ -55,17 +55,19 @@ void WriteToCaller(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void WriteStandInInstallation(const TempDir& dir, const std::string& caller, int minutes) {
-  std::string doorSys;
-  for (const std::string& line : DoorSysLines(caller, minutes, true)) doorSys += line + "\n";
-  dir.Write("DOOR.SYS", doorSys);
-  dir.Write("DOOR.CFG", "DOOR.SYS\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n");
+void WriteStandInGameFiles(const TempDir& dir) {
   dir.Write("SYSOP.CFG", "ANSI.BLT\r\nPLAIN.BLT\r\nx\r\nx\r\nx\r\nx\r\n");
   for (const char* screen : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
     dir.Write(screen, std::string("[") + screen + "]");
   }
   dir.Write("HELP.DAT", "HELP\r\n");
   dir.Write("ZQ.DAT", "");
+}
+
+void WriteStandInInstallation(const TempDir& dir, const std::string& caller, int minutes) {
+  dir.Write("DOOR.SYS", JoinLines(DoorSysLines(caller, minutes, true), "\n"));
+  dir.Write("DOOR.CFG", "DOOR.SYS\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n");
+  WriteStandInGameFiles(dir);
 }
 
 std::vector<std::string> DoorSysLines(const std::string& userName, int minutes, bool ansi) {
