@@ -2,12 +2,12 @@
 
 #include <poll.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
 #include "screen/status_line.hpp"
 
@@ -52,12 +52,12 @@ void TakeReports(std::string& bytes, std::vector<CursorReport>& reports) {
 std::vector<CursorReport> ReadReports(Door& door, size_t count) {
   std::vector<CursorReport> reports;
   std::string pending;
-  const LocalTime start = door.clock.Now();
+  const int64_t start = MsOfDay(door.clock.Now());
   for (;;) {
     while (door.serial.CharWaiting()) pending += static_cast<char>(door.serial.ReadChar());
     TakeReports(pending, reports);
     if (reports.size() >= count || door.serial.CarrierDropped()) return reports;
-    const int64_t left = kReplyWaitMs - MillisecondsBetween(start, door.clock.Now());
+    const int64_t left = kReplyWaitMs - MsBetween(start, MsOfDay(door.clock.Now()));
     if (left <= 0) return reports;
     pollfd line{door.serial.PollFd(), POLLIN, 0};
     door.clock.Wait({&line, 1}, static_cast<int>(left));
@@ -97,9 +97,8 @@ void ProbeCharset(Door& door) {
 }  // namespace
 
 void DetectCharset(Door& door) {
-  const char* setting = std::getenv("HATCHWORK_CHARSET");
   door.serial.SetCharset(Charset::kCp437);
-  if (const auto chosen = CharsetSetting(setting ? setting : "")) {
+  if (const auto chosen = CharsetSetting(SettingOr("HATCHWORK_CHARSET", ""))) {
     door.serial.SetCharset(*chosen);
   } else if (door.session.ansiGraphics && !door.session.localMode) {
     ProbeCharset(door);

@@ -1,7 +1,6 @@
 #include "door/open_door.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <string_view>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "door/program.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/cell_screen.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
@@ -37,11 +37,6 @@ bool Contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
 }
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 }  // namespace
 
 // The first occurrence of each placeholder, in this order, becomes the
@@ -55,7 +50,7 @@ std::string ExpandDropFilePath(std::string path) {
   };
   for (const auto& [placeholder, variable] : kPlaceholders) {
     const size_t at = path.find(placeholder);
-    if (at != std::string::npos) path.replace(at, placeholder.size(), Env(variable));
+    if (at != std::string::npos) path.replace(at, placeholder.size(), SettingOr(variable, ""));
   }
   return path;
 }
@@ -66,7 +61,7 @@ namespace {
 // characters after the first "/" (the first two of the tail without one).
 int16_t IrqFromTail(const std::string& upperTail) {
   if (!Contains(upperTail, "/") && !Contains(upperTail, "*")) return 0;
-  if (Contains(upperTail, "%IRQ%")) return TextToInt16(Env("IRQ"));
+  if (Contains(upperTail, "%IRQ%")) return TextToInt16(SettingOr("IRQ", ""));
   const size_t slash = upperTail.find('/');
   const size_t from = slash == std::string::npos ? 0 : slash + 1;
   return TextToInt16(upperTail.substr(std::min(from, upperTail.size()), 2));

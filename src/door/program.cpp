@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
 #include "screen/text_output.hpp"
 #include "serial/serial.hpp"
@@ -99,7 +99,7 @@ CallerLineDevices CallerLine(const std::string& commandTail) {
   CallerLineDevices line;
   bool stdio = TailHasWord(commandTail, "/FD");
   for (int port = 1; port <= kHighestComPort; ++port) {
-    const char* mapped = std::getenv(("HATCHWORK_COM" + std::to_string(port)).c_str());
+    const char* mapped = ComPortSetting(port);
     const std::string_view mapping = mapped ? mapped : "";
     if (mapping == "stdio") {
       stdio = true;

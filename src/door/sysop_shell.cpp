@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "door/door_exit.hpp"
@@ -15,6 +14,7 @@
 #include "door/pause_prompts.hpp"
 #include "door/sysop_keys.hpp"
 #include "platform/cell_screen.hpp"
+#include "platform/env_settings.hpp"
 #include "screen/clearing.hpp"
 #include "screen/text_output.hpp"
 
@@ -70,8 +70,7 @@ void GiveTerminalBack(pid_t group) {
 }  // namespace
 
 void RunInteractiveShell() {
-  const char* fromEnv = std::getenv("SHELL");
-  const std::string shell = (fromEnv != nullptr && *fromEnv != '\0') ? fromEnv : "/bin/sh";
+  const std::string shell = SettingOr("SHELL", "/bin/sh");
   long maxFd = sysconf(_SC_OPEN_MAX);
   if (maxFd < 0) maxFd = 1024;
 

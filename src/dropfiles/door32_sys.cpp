@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "dropfiles/drop_files.hpp"
 #include "dropfiles/drop_text.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {
@@ -39,7 +39,7 @@ bool StdioIsALine() {
 }
 
 bool PortOverridden(int16_t port) {
-  return std::getenv(("HATCHWORK_COM" + std::to_string(port)).c_str()) != nullptr;
+  return ComPortSetting(port) != nullptr;
 }
 
 void GoLocal(DoorSession& s) {

@@ -5,7 +5,8 @@
 // back from the session. Files are found whatever their case. Conversions follow
 // platform/numbers.hpp (an out-of-range number throws Overflow); file errors throw
 // RuntimeError. Text files are written whole to a temporary file renamed into
-// place, with CR LF line ends; binary records are written in place.
+// place, with the line ends they were read with (CR LF, or LF where every line
+// ended in LF); binary records are written in place.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,10 +1,10 @@
 // PCBOARD.SYS sessions: the 128-byte drop record, PCBOARD.DAT and the caller's
 // record in the BBS user file.
-#include <cstdlib>
 
 #include "dropfiles/drop_files.hpp"
 #include "dropfiles/drop_text.hpp"
 #include "dropfiles/pcboard_records.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/files.hpp"
 #include "platform/little_endian.hpp"
 #include "platform/numbers.hpp"
@@ -76,7 +76,7 @@ std::string YymmddFromDate(const std::string& date) {
 }
 
 std::string PcboardDatPath(const DoorSession& s, PcboardKind kind) {
-  if (const char* env = std::getenv("PCBDAT"); env != nullptr && *env != '\0') return env;
+  if (std::string fromEnv = SettingOr("PCBDAT", ""); !fromEnv.empty()) return fromEnv;
   if (kind == PcboardKind::kPcboardSys) {
     const std::string path = Trim(s.dropFilePath);
     return path.substr(0, path.size() >= 3 ? path.size() - 3 : 0) + "DAT";

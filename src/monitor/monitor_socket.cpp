@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {
@@ -73,8 +73,7 @@ bool ClearStaleSocket(const std::string& path, std::string* why) {
 }  // namespace
 
 std::string MonitorFolder() {
-  const char* setting = std::getenv("HATCHWORK_MONITOR_DIR");
-  return setting != nullptr && *setting != '\0' ? setting : "monitor";
+  return SettingOr("HATCHWORK_MONITOR_DIR", "monitor");
 }
 
 std::string MonitorSocketPath(const std::string& folder, int node) {

@@ -136,15 +136,6 @@ int FakeClock::Wait(std::span<pollfd> fds, int timeoutMs) {
 
 int32_t SecondsOfDay(const LocalTime& t) { return t.hour * 3600 + t.minute * 60 + t.second; }
 
-int64_t MillisecondsOfDay(const LocalTime& t) {
-  return SecondsOfDay(t) * int64_t{1000} + t.millisecond;
-}
-
-int64_t MillisecondsBetween(const LocalTime& from, const LocalTime& to) {
-  constexpr int64_t kMsPerDay = 86'400'000;
-  return (MillisecondsOfDay(to) - MillisecondsOfDay(from) + kMsPerDay) % kMsPerDay;
-}
-
 int MinuteOfDay(const LocalTime& t) { return t.hour * 60 + t.minute; }
 
 int32_t SecondsBetween(int32_t from, int32_t to) {

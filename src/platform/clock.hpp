@@ -64,10 +64,6 @@ class FakeClock final : public Clock {
 
 // hours * 3600 + minutes * 60 + seconds of one reading.
 int32_t SecondsOfDay(const LocalTime& t);
-// The same reading in milliseconds, and the milliseconds from one reading to a
-// later one, counted across midnight.
-int64_t MillisecondsOfDay(const LocalTime& t);
-int64_t MillisecondsBetween(const LocalTime& from, const LocalTime& to);
 // hours * 60 + minutes.
 int MinuteOfDay(const LocalTime& t);
 // From one second (or minute) of the day to another, counted across midnight:

@@ -6,10 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include "platform/env_settings.hpp"
 
 namespace hw {
 namespace {
@@ -49,12 +50,11 @@ bool SendOver(int type, const sockaddr_un& addr, const std::string& message) {
 }  // namespace
 
 bool SendToSystemLog(std::string_view ident, std::string_view line) {
-  const char* setting = std::getenv(kSyslogSocketSetting);
-  const char* path = setting != nullptr && *setting != '\0' ? setting : kDefaultSocket;
+  const std::string path = SettingOr(kSyslogSocketSetting, kDefaultSocket);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof addr.sun_path) return false;
-  std::strcpy(addr.sun_path, path);
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::strcpy(addr.sun_path, path.c_str());
   const std::string message = Message(ident, line);
   return SendOver(SOCK_DGRAM, addr, message) || SendOver(SOCK_STREAM, addr, message);
 }

@@ -234,7 +234,7 @@ void Serial::Send(std::string_view bytes) {
     AppendCp437AsUtf8(converted, bytes);
     bytes = converted;
   }
-  const bool telnet = backend_->Telnet();  // a socket
+  const bool onSocket = backend_->Telnet();
   std::string doubled;
   if (telnetLine_ && !sendingCommands_ && bytes.find(static_cast<char>(kIac)) != std::string_view::npos) {
     doubled.reserve(bytes.size() + 8);
@@ -244,7 +244,7 @@ void Serial::Send(std::string_view bytes) {
     }
     bytes = doubled;
   }
-  if (backend_->Telnet() && !sendingCommands_) {
+  if (onSocket && !sendingCommands_) {
     Fill();  // a Ctrl-S typed while a screen is going out
     if (outputPaused_ && !WaitForXon()) return;
   }
@@ -254,7 +254,7 @@ void Serial::Send(std::string_view bytes) {
     const char* p = bytes.data() + off;
     const size_t len = bytes.size() - off;
     // MSG_NOSIGNAL: a closed socket gives EPIPE here even where SIGPIPE is not ignored.
-    ssize_t n = telnet ? send(fd, p, len, MSG_NOSIGNAL) : write(fd, p, len);
+    ssize_t n = onSocket ? send(fd, p, len, MSG_NOSIGNAL) : write(fd, p, len);
     if (n > 0) {
       off += static_cast<size_t>(n);
       if (!backend_->CarrierPresent()) {

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/env_settings.hpp"
 #include "platform/errors.hpp"
 #include "serial/line_settings.hpp"
 #include "serial/serial.hpp"
@@ -85,8 +85,8 @@ void Serial::OpenFossil(uint16_t& status, int16_t flow) {
 
 void Serial::OpenDirect(int16_t port, int16_t flow) {
   const std::string com = "COM" + std::to_string(port);
-  const std::string var = "HATCHWORK_" + com;
-  const char* value = std::getenv(var.c_str());
+  const std::string var = ComPortSettingName(port);
+  const char* value = ComPortSetting(port);
   const std::string_view mapping = value ? std::string_view(value) : lineChoice_;
 
   if (mapping == "stdio") {

@@ -7,6 +7,7 @@
 #include "platform/numbers.hpp"
 #include "support/child_processes.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_lines.hpp"
 
 namespace {
 
@@ -20,12 +21,6 @@ TopTenTable Table(std::initializer_list<zq::TopTenEntry> entries) {
   for (const auto& e : entries) t[i++] = e;
   for (; i < t.size(); ++i) t[i] = {0, "NO NAME"};
   return t;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\r\n";
-  return s;
 }
 
 TEST(TopTen, AnsiBulletinNameAddsG) {
@@ -201,8 +196,8 @@ TEST_F(TopTenFiles, FirstUseCreatesTheListAndAllThreeFiles) {
   EXPECT_EQ(data, expected);
   TopTenTable t = Table({{10, "John Doe"}});
   const zq::BulletinTexts b = zq::BuildBulletins("ZQ TRIVIA ", "ZQKWZ1.BLT", t, kNow);
-  EXPECT_EQ(dir.Read("ZQKWZ1.BLT"), Lines(b.plain));
-  EXPECT_EQ(dir.Read("ZQKWZ1G.BLT"), Lines(b.ansi));
+  EXPECT_EQ(dir.Read("ZQKWZ1.BLT"), hwtest::JoinLines(b.plain));
+  EXPECT_EQ(dir.Read("ZQKWZ1G.BLT"), hwtest::JoinLines(b.ansi));
 }
 
 TEST_F(TopTenFiles, WithoutAScoreAListedCallerKeepsTheListedScore) {

@@ -22,12 +22,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Changes = std::map<int, std::string>;  // 1-based line -> text
 
-std::string Joined(const Lines& lines, const std::string& end) {
-  std::string out;
-  for (const std::string& line : lines) out += line + end;
-  return out;
-}
-
 Lines With(Lines lines, const Changes& changes) {
   for (const auto& [line, text] : changes) {
     if (lines.size() < static_cast<size_t>(line)) lines.resize(static_cast<size_t>(line));
@@ -110,32 +104,32 @@ std::vector<BbsFile> Files() {
   for (const char* extra : {"38400", "5", "0", "0", "1", "0", "0"}) wwivChain.push_back(extra);
   const Lines syncChain = Chain("2700");
   return {
-      {"SynchronetDoorSys", "door.sys", Joined(door, "\n"), "John Caller", 45, 50, 2, 3, "38400",
-       Joined(With(door, {{17, "12-21-92"}, {19, "55"}}), "\n")},
-      {"MysticDoorSys", "DOOR.SYS", Joined(mystic, "\r\n"), "John Caller", 45, 50, 1, 2, "38400",
-       Joined(With(mystic, {{17, "12-21-92"}, {19, "55"}}), "\r\n")},
-      {"PaddedDoorSys", "DOOR.SYS", Joined(padded, "\r\n"), "John Caller", 45, 50, 1, 4, "38400",
-       Joined(With(padded, {{17, "12-21-92"}, {19, "55"}}), "\r\n")},
-      {"RenegadeDoorSys", "DOOR.SYS", Joined(door, "\r\n"), "John Caller", 45, 50, 2, 3, "38400",
-       Joined(With(door, {{17, "12-21-92"}, {19, "55"}}), "\r\n")},
+      {"SynchronetDoorSys", "door.sys", JoinLines(door, "\n"), "John Caller", 45, 50, 2, 3, "38400",
+       JoinLines(With(door, {{17, "12-21-92"}, {19, "55"}}), "\n")},
+      {"MysticDoorSys", "DOOR.SYS", JoinLines(mystic, "\r\n"), "John Caller", 45, 50, 1, 2, "38400",
+       JoinLines(With(mystic, {{17, "12-21-92"}, {19, "55"}}), "\r\n")},
+      {"PaddedDoorSys", "DOOR.SYS", JoinLines(padded, "\r\n"), "John Caller", 45, 50, 1, 4, "38400",
+       JoinLines(With(padded, {{17, "12-21-92"}, {19, "55"}}), "\r\n")},
+      {"RenegadeDoorSys", "DOOR.SYS", JoinLines(door, "\r\n"), "John Caller", 45, 50, 2, 3, "38400",
+       JoinLines(With(door, {{17, "12-21-92"}, {19, "55"}}), "\r\n")},
       // A CR LF file through a text-mode stream: CR CR LF, written back CR LF.
-      {"TextModeDoorSys", "DOOR.SYS", Joined(door, "\r\r\n"), "John Caller", 45, 50, 2, 3,
-       "38400", Joined(With(door, {{17, "12-21-92"}, {19, "55"}}), "\r\n")},
-      {"X84DoorSys", "door.sys", Joined(With(door, {{1, "COM1:"}}), "\n"), "John Caller", 45, 50,
-       1, 3, "38400", Joined(With(door, {{1, "COM1:"}, {17, "12-21-92"}, {19, "55"}}), "\n")},
-      {"SynchronetCallInfo", "callinfo.bbs", Joined(syncCallInfo, "\n"), "JOHN CALLER", 45, 50, 1,
-       1, "9600", Joined(With(syncCallInfo, {{5, "55"}, {9, "1"}}), "\n")},
-      {"WwivCallInfo", "CALLINFO.BBS", Joined(wwivCallInfo, "\r\n"), "JOHN CALLER", 45, 50, 2, 1,
-       "9600", Joined(With(wwivCallInfo, {{5, "55"}, {9, "1"}}), "\r\n")},
-      {"SynchronetSfDoors", "sfdoors.dat", Joined(syncSfDoors, "\n"), "John Caller", 45, 50, 2, 1,
-       "9600", Joined(With(syncSfDoors, {{7, "55"}}), "\n")},
-      {"RenegadeDorinfo", "DORINFO1.DEF", Joined(renegade, "\r\n"), "JOHN CALLER", 45, 50, 2, 1,
-       "9600", Joined(With(renegade, {{12, " 55"}, {11, " 50"}}), "\r\n")},
-      {"EnigmaDorinfo", "dorinfob.def", Joined(enigma, "\n"), "JOHN CALLER", 45, 50, 1, 12,
-       "38400", Joined(With(enigma, {{12, " 55"}, {11, " 50"}}), "\n")},
-      {"WwivChain", "chain.txt", Joined(wwivChain, "\n"), "John Caller", 45, 50, 2, 5, "9600",
+      {"TextModeDoorSys", "DOOR.SYS", JoinLines(door, "\r\r\n"), "John Caller", 45, 50, 2, 3,
+       "38400", JoinLines(With(door, {{17, "12-21-92"}, {19, "55"}}), "\r\n")},
+      {"X84DoorSys", "door.sys", JoinLines(With(door, {{1, "COM1:"}}), "\n"), "John Caller", 45, 50,
+       1, 3, "38400", JoinLines(With(door, {{1, "COM1:"}, {17, "12-21-92"}, {19, "55"}}), "\n")},
+      {"SynchronetCallInfo", "callinfo.bbs", JoinLines(syncCallInfo, "\n"), "JOHN CALLER", 45, 50,
+       1, 1, "9600", JoinLines(With(syncCallInfo, {{5, "55"}, {9, "1"}}), "\n")},
+      {"WwivCallInfo", "CALLINFO.BBS", JoinLines(wwivCallInfo, "\r\n"), "JOHN CALLER", 45, 50, 2, 1,
+       "9600", JoinLines(With(wwivCallInfo, {{5, "55"}, {9, "1"}}), "\r\n")},
+      {"SynchronetSfDoors", "sfdoors.dat", JoinLines(syncSfDoors, "\n"), "John Caller", 45, 50, 2,
+       1, "9600", JoinLines(With(syncSfDoors, {{7, "55"}}), "\n")},
+      {"RenegadeDorinfo", "DORINFO1.DEF", JoinLines(renegade, "\r\n"), "JOHN CALLER", 45, 50, 2, 1,
+       "9600", JoinLines(With(renegade, {{12, " 55"}, {11, " 50"}}), "\r\n")},
+      {"EnigmaDorinfo", "dorinfob.def", JoinLines(enigma, "\n"), "JOHN CALLER", 45, 50, 1, 12,
+       "38400", JoinLines(With(enigma, {{12, " 55"}, {11, " 50"}}), "\n")},
+      {"WwivChain", "chain.txt", JoinLines(wwivChain, "\n"), "John Caller", 45, 50, 2, 5, "9600",
        std::nullopt},
-      {"SynchronetChain", "CHAIN.TXT", Joined(syncChain, "\r\n"), "John Caller", 45, 50, 2, 1,
+      {"SynchronetChain", "CHAIN.TXT", JoinLines(syncChain, "\r\n"), "John Caller", 45, 50, 2, 1,
        "9600", std::nullopt},
   };
 }
@@ -149,7 +143,7 @@ TEST_P(BbsDropFile, StartsTheCallAndIsWrittenBackWithOnlyTheDoorsFields) {
   const std::string line = "fd:" + std::to_string(h.LineFd());
   ScopedEnv com2("HATCHWORK_COM2", line);
   h.Dir().Write(f.file, f.bytes);
-  h.Dir().Write("ZQ.CFG", Joined({f.file, "The Trivia Pit", "Jane", "Sysop"}, "\r\n"));
+  h.Dir().Write("ZQ.CFG", JoinLines({f.file, "The Trivia Pit", "Jane", "Sysop"}, "\r\n"));
   ASSERT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), "ZQ.CFG"); }), -1) << h.LocalRow(20) << "\n"
                                                                   << h.LocalRow(22);
   const hw::DoorSession& s = h.Door().session;

@@ -13,15 +13,10 @@ namespace {
 using hwtest::AnyLines;
 using hwtest::CrLfLines;
 using hwtest::FixtureBytes;
+using hwtest::JoinLines;
 using hwtest::SessionFor;
 using hwtest::TempDir;
 using hwtest::TestContext;
-
-std::string Join(const std::vector<std::string>& lines, const char* end) {
-  std::string out;
-  for (const std::string& l : lines) out += l + end;
-  return out;
-}
 
 TEST(DoorSys, ReadsTheCallerFromA52LineFile) {
   TempDir dir;
@@ -97,7 +92,7 @@ TEST(DoorSys, LongFileKeepsItsLengthAndTheLinesPastLine52) {
   lines[32] = "";  // no main directory, yet the file is the long form
   lines.push_back("WWIV-EXTRA 1");
   lines.push_back("  extra two  ");
-  hw::DoorSession s = SessionFor(dir, "DOOR.SYS", Join(lines, "\r\n"));
+  hw::DoorSession s = SessionFor(dir, "DOOR.SYS", JoinLines(lines, "\r\n"));
   hw::ReadDoorSys(s, TestContext());
   s.minutesRemaining = 45;
   hw::WriteDoorSys(s, TestContext());
@@ -122,7 +117,7 @@ TEST_P(DoorSysLine, ReadsAndWritesBack) {
   TempDir dir;
   std::vector<std::string> lines = AnyLines(FixtureBytes("door_sys_52.txt"));
   lines[c.line - 1] = c.text;
-  hw::DoorSession s = SessionFor(dir, "DOOR.SYS", Join(lines, "\r\n"));
+  hw::DoorSession s = SessionFor(dir, "DOOR.SYS", JoinLines(lines, "\r\n"));
   hw::ReadDoorSys(s, TestContext());
   c.check(s);
   s.minutesRemaining = 45;
@@ -205,7 +200,7 @@ TEST(DoorSys, BadLinesAreRunTimeErrorsOfTheReader) {
     TempDir dir;
     std::vector<std::string> lines = AnyLines(FixtureBytes("door_sys_52.txt"));
     lines[b.line - 1] = b.text;
-    hw::DoorSession s = SessionFor(dir, "DOOR.SYS", Join(lines, "\r\n"));
+    hw::DoorSession s = SessionFor(dir, "DOOR.SYS", JoinLines(lines, "\r\n"));
     try {
       hw::ReadDoorSys(s, TestContext());
       ADD_FAILURE() << "line " << b.line << " accepted";

@@ -59,13 +59,3 @@ hw::DoorSession SessionFor(const TempDir& dir, const std::string& name, const st
 }
 
 }  // namespace hwtest
-
-namespace hwtest {
-
-std::string JoinLines(const std::vector<std::string>& lines, const char* end) {
-  std::string out;
-  for (const std::string& l : lines) out += l + end;
-  return out;
-}
-
-}  // namespace hwtest

@@ -6,12 +6,14 @@
 
 #include "dropfiles/drop_files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_lines.hpp"
 
 namespace hwtest {
 
 // The bytes of tests/dropfiles/fixtures/<name>.
 std::string FixtureBytes(const std::string& name);
-// Splits on CR LF, failing the test on a bare LF or CR (writers end lines CR LF).
+// Splits on CR LF, failing the test on a bare LF or CR (a file read with CR LF is
+// written back with CR LF).
 std::vector<std::string> CrLfLines(const std::string& bytes);
 // Splits on any line end the way a BBS file may come (CR LF, LF).
 std::vector<std::string> AnyLines(const std::string& bytes);
@@ -25,12 +27,5 @@ inline hw::DropContext TestContext() {
 
 // A session whose drop file is `name` in dir, holding `bytes`.
 hw::DoorSession SessionFor(const TempDir& dir, const std::string& name, const std::string& bytes);
-
-}  // namespace hwtest
-
-namespace hwtest {
-
-// Lines joined with the given line end after each.
-std::string JoinLines(const std::vector<std::string>& lines, const char* end = "\r\n");
 
 }  // namespace hwtest

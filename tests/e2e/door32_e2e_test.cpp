@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_processes.hpp"
+#include "support/door_harness.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
@@ -27,14 +29,9 @@ const std::string kDoor = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
 constexpr int kHandle = 5;  // the descriptor the "BBS" hands the door
 
 std::string Door32(const std::string& type, const std::string& handle) {
-  std::string text;
-  for (const std::string& line : {type, handle, std::string("38400"), std::string("Mystic 1.12"),
-                                  std::string("17"), std::string("John Caller"),
-                                  std::string("Johnny"), std::string("50"), std::string("45"),
-                                  std::string("1"), std::string("3")}) {
-    text += line + "\n";
-  }
-  return text;
+  return hwtest::JoinLines(
+      {type, handle, "38400", "Mystic 1.12", "17", "John Caller", "Johnny", "50", "45", "1", "3"},
+      "\n");
 }
 
 // The installation folder: the drop file as the BBS names it (lower case),
@@ -42,12 +39,7 @@ std::string Door32(const std::string& type, const std::string& handle) {
 void Install(const TempDir& dir, const std::string& door32) {
   dir.Write("door32.sys", door32);
   dir.Write("NODE3.CFG", "DOOR32.SYS\r\nThe Trivia Pit\r\nJane\r\nSysop\r\n");
-  dir.Write("SYSOP.CFG", "ANSI.BLT\r\nPLAIN.BLT\r\nx\r\nx\r\nx\r\nx\r\n");
-  for (const char* screen : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
-    dir.Write(screen, std::string("[") + screen + "]");
-  }
-  dir.Write("HELP.DAT", "HELP\r\n");
-  dir.Write("ZQ.DAT", "");
+  hwtest::WriteStandInGameFiles(dir);
 }
 
 // The door started the way a BBS starts it: its own session (setsid), no
@@ -119,12 +111,7 @@ class DoorProcess {
     bbs_ = -1;
   }
   std::optional<int> WaitForExit() {
-    PollUntil([&] {
-      int st = 0;
-      if (pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return false;
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      return true;
-    });
+    if (!status_) status_ = hwtest::WaitForChild(pid_);
     return status_;
   }
   const std::string& Got() const { return got_; }

@@ -3,7 +3,6 @@
 // folder), the door on the pty the host gives it, a round played through
 // libvterm. No BBS reads these two files back: the door leaves them as they were.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "support/host_launcher.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_lines.hpp"
 #include "support/tmux_session.hpp"
 
 namespace hwtest {
@@ -21,16 +21,8 @@ namespace fs = std::filesystem;
 
 const std::string kDoor = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
 
-std::string LfLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\n";
-  return text;
-}
-
-ino_t Inode(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
+// The hosts here write their files with bare LF line ends.
+std::string LfLines(const std::vector<std::string>& lines) { return JoinLines(lines, "\n"); }
 
 class Door32ChainCall : public ::testing::Test {
  protected:
@@ -52,9 +44,9 @@ class Door32ChainCall : public ::testing::Test {
   void PlayFrom(const std::string& nodeFolder, const std::string& dropName,
                 const std::string& contents, const std::string& node) {
     fs::create_directories(dir_.File(nodeFolder));
-    const std::string drop = dir_.File(nodeFolder + "/" + dropName);
+    const std::string drop = nodeFolder + "/" + dropName;
     dir_.Write(nodeFolder + "/" + dropName, contents);
-    const ino_t before = Inode(drop);
+    const ino_t before = dir_.Inode(drop);
     std::string folderTemplate = nodeFolder;
     folderTemplate.replace(folderTemplate.rfind(node), node.size(), "%PCBNODE%");
     dir_.Write("zqtrivia/door.cfg",
@@ -65,7 +57,7 @@ class Door32ChainCall : public ::testing::Test {
     ASSERT_TRUE(door.Started());
     EXPECT_TRUE(PlayOneRound(door.Caller(), right_));
     EXPECT_EQ(door.WaitForExit(), 0);
-    EXPECT_EQ(Inode(drop), before) << "a read-only drop file was replaced";
+    EXPECT_EQ(dir_.Inode(drop), before) << "a read-only drop file was replaced";
     EXPECT_EQ(dir_.Read(nodeFolder + "/" + dropName), contents);
   }
 

@@ -4,7 +4,6 @@
 // emulator playing a round, and the drop file the door wrote back.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "support/host_launcher.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_lines.hpp"
 #include "support/tmux_session.hpp"
 
 namespace hwtest {
@@ -24,12 +24,6 @@ const std::string kDoor = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
 const std::string kTool = std::string(ZQ_BINARY_DIR) + "/zqtool";
 const std::string kTelnetWrapper = std::string(ZQ_SOURCE_DIR) + "/docs/hosts/zqtrivia-telnet";
 
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string text;
-  for (const auto& line : lines) text += line + end;
-  return text;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -39,11 +33,6 @@ std::vector<std::string> Lines(const std::string& text) {
     out.push_back(line);
   }
   return out;
-}
-
-ino_t Inode(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // A copy of the sample installation with its questions compiled, the folder
@@ -73,9 +62,8 @@ class HostCall : public ::testing::Test {
   // A drop file the host writes in its node folder; its inode, to see the
   // door's rewrite (a new file renamed over it).
   ino_t WriteDropFile(const std::string& relative, const std::string& contents) {
-    fs::create_directories(fs::path(dir_.File(relative)).parent_path());
     dir_.Write(relative, contents);
-    return Inode(dir_.File(relative));
+    return dir_.Inode(relative);
   }
   void ExpectPlayedTo(HostedDoor& door) {
     ASSERT_TRUE(door.Started());
@@ -97,22 +85,22 @@ class HostCall : public ::testing::Test {
 // the password line "NOPE", the minutes and seconds left, made for each call
 // in its node's drop folder.
 std::string EnigmaDoorSys(int node) {
-  return Joined({"COM1:", "57600", "8", std::to_string(node), "57600", "Y", "Y", "Y", "Y",
-                 "Ada Lovelace", "Anywhere", "123-456-7890", "123-456-7890", "NOPE", "30", "12",
-                 "03/20/26", "2700", "45", "GR", "24", "N", "1,2,3,4,5,6,7", "1", "01/01/99",
-                 "7", "Y", "0", "0", "0", "999999", "12/10/85", "X:\\MAIN\\", "X:\\GEN\\",
-                 "sysop", "ada", "00:05", "Y", "Y", "Y", "7", "256", "07/07/90", "10:12",
-                 "10:12", "9999", "0", "0", "0", "None", "0", "0"},
-                "\r\n");
+  return JoinLines({"COM1:", "57600", "8", std::to_string(node), "57600", "Y", "Y", "Y", "Y",
+                    "Ada Lovelace", "Anywhere", "123-456-7890", "123-456-7890", "NOPE", "30", "12",
+                    "03/20/26", "2700", "45", "GR", "24", "N", "1,2,3,4,5,6,7", "1", "01/01/99",
+                    "7", "Y", "0", "0", "0", "999999", "12/10/85", "X:\\MAIN\\", "X:\\GEN\\",
+                    "sysop", "ada", "00:05", "Y", "Y", "Y", "7", "256", "07/07/90", "10:12",
+                    "10:12", "9999", "0", "0", "0", "None", "0", "0"},
+                   "\r\n");
 }
 
 // ENiGMA½'s node 3 drop folder, and the one node.cfg for every node; the inode
 // of DOOR.SYS.
 ino_t WriteEnigmaNode(HostCall& call) {
   call.dir_.Write("zqtrivia/node.cfg",
-                  Joined({call.dir_.File("enigma/drop/node%PCBNODE%/DOOR.SYS"), "Enigma Test BBS",
-                          "Sam", "Sysop"},
-                         "\n"));
+                  JoinLines({call.dir_.File("enigma/drop/node%PCBNODE%/DOOR.SYS"),
+                             "Enigma Test BBS", "Sam", "Sysop"},
+                            "\n"));
   return call.WriteDropFile("enigma/drop/node3/DOOR.SYS", EnigmaDoorSys(3));
 }
 
@@ -129,8 +117,7 @@ TEST_F(HostCall, EnigmaStdioDoorPlaysAndWritesDoorSysBack) {
   const ino_t before = WriteEnigmaNode(*this);
   HostedDoor door = EnigmaLaunch(Install());
   ExpectPlayedTo(door);
-  const std::string path = dir_.File("enigma/drop/node3/DOOR.SYS");
-  EXPECT_NE(Inode(path), before) << "not written back";
+  EXPECT_NE(dir_.Inode("enigma/drop/node3/DOOR.SYS"), before) << "not written back";
   const std::vector<std::string> lines = Lines(dir_.Read("enigma/drop/node3/DOOR.SYS"));
   ASSERT_GE(lines.size(), 52u);
   EXPECT_EQ(lines[9], "Ada Lovelace");
@@ -147,25 +134,25 @@ TEST_F(HostCall, EnigmaHangUpReachesTheDoorThroughEnvExec) {
   ASSERT_TRUE(door.Caller().WaitForText(23, "Press (ENTER) to Continue"));
   door.Signal(SIGHUP);
   EXPECT_EQ(door.WaitForExit(), 0);
-  EXPECT_NE(Inode(dir_.File("enigma/drop/node3/DOOR.SYS")), before) << "not written back";
+  EXPECT_NE(dir_.Inode("enigma/drop/node3/DOOR.SYS"), before) << "not written back";
 }
 
 // DOOR.SYS as Synchronet writes it in the node folder: upper-case name, CR LF.
 std::string SynchronetDoorSys() {
-  return Joined({"COM1:", "115200", "8", "1", "115200", "Y", "N", "Y", "Y", "GRACE HOPPER",
-                 "ARLINGTON, VA", "703-555-0101", "703-555-0101", "", "50", "7", "03/18/26",
-                 "3540", "59", "GR", "24", "N", "", "", "12/31/99", "2", "Z", "0", "0", "0",
-                 "10240", "12/09/06", "/sbbs/data/", "/sbbs/data/", "Sysop", "grace", "00:00",
-                 "Y", "N", "Y", "7", "0", "03/18/26", "09:40", "09:38", "500", "0", "0", "0",
-                 "", "0", "0"},
-                "\r\n");
+  return JoinLines({"COM1:", "115200", "8", "1", "115200", "Y", "N", "Y", "Y", "GRACE HOPPER",
+                    "ARLINGTON, VA", "703-555-0101", "703-555-0101", "", "50", "7", "03/18/26",
+                    "3540", "59", "GR", "24", "N", "", "", "12/31/99", "2", "Z", "0", "0", "0",
+                    "10240", "12/09/06", "/sbbs/data/", "/sbbs/data/", "Sysop", "grace", "00:00",
+                    "Y", "N", "Y", "7", "0", "03/18/26", "09:40", "09:38", "500", "0", "0", "0",
+                    "", "0", "0"},
+                   "\r\n");
 }
 
 // Synchronet's node 1 folder and the door's sbbs.cfg; the inode of DOOR.SYS.
 ino_t WriteSynchronetNode(HostCall& call) {
-  call.dir_.Write("zqtrivia/sbbs.cfg", Joined({call.dir_.File("sbbs/node%PCBNODE%/DOOR.SYS"),
-                                               "Synchronet Test BBS", "Sam", "Sysop"},
-                                              "\n"));
+  call.dir_.Write("zqtrivia/sbbs.cfg", JoinLines({call.dir_.File("sbbs/node%PCBNODE%/DOOR.SYS"),
+                                                  "Synchronet Test BBS", "Sam", "Sysop"},
+                                                 "\n"));
   return call.WriteDropFile("sbbs/node1/DOOR.SYS", SynchronetDoorSys());
 }
 
@@ -175,7 +162,7 @@ TEST_F(HostCall, SynchronetNativeStdioDoorPlaysAndWritesDoorSysBack) {
                                             Install("sbbs.cfg"), "/FD"},
                                    .workDir = Install()});
   ExpectPlayedTo(door);
-  EXPECT_NE(Inode(dir_.File("sbbs/node1/DOOR.SYS")), before) << "not written back";
+  EXPECT_NE(dir_.Inode("sbbs/node1/DOOR.SYS"), before) << "not written back";
   EXPECT_EQ(Lines(dir_.Read("sbbs/node1/DOOR.SYS"))[16], "03-18-26");
 }
 
@@ -191,7 +178,7 @@ TEST_F(HostCall, SynchronetSocketDoorSpeaksTelnetOnTheHandedDescriptor) {
   // IAC DO SUPPRESS-GO-AHEAD, IAC WILL TERMINAL-TYPE: what a telnet client sends first.
   door.Caller().Type("\xff\xfd\x03\xff\xfb\x18");
   ExpectPlayedTo(door);
-  EXPECT_NE(Inode(dir_.File("sbbs/node1/DOOR.SYS")), before) << "not written back";
+  EXPECT_NE(dir_.Inode("sbbs/node1/DOOR.SYS"), before) << "not written back";
 }
 
 // systemd with Accept=yes (and inetd, xinetd): the connection as standard input
@@ -229,7 +216,7 @@ TEST_F(HostCall, SocatQuickTestRunsTheTelnetWrapper) {
 TEST_F(HostCall, SerialModemLineCarrierLossWritesDoorSysBack) {
   const ino_t before = WriteDropFile("bbs/DOOR.SYS", SynchronetDoorSys());
   dir_.Write("zqtrivia/modem.cfg",
-             Joined({dir_.File("bbs/DOOR.SYS"), "Modem Test BBS", "Sam", "Sysop"}, "\r\n"));
+             JoinLines({dir_.File("bbs/DOOR.SYS"), "Modem Test BBS", "Sam", "Sysop"}, "\r\n"));
   HostedDoor door(HostLine::kSerialDevice,
                   {.argv = {kDoor, Install("modem.cfg")}, .workDir = Install()});
   ASSERT_TRUE(door.Caller().WaitForReceived("Your choice please"));
@@ -239,7 +226,7 @@ TEST_F(HostCall, SerialModemLineCarrierLossWritesDoorSysBack) {
   ASSERT_TRUE(door.Caller().WaitForText(4, "Welcome To Gloam-Strider Trivia"));
   door.Caller().HangUp();
   EXPECT_EQ(door.WaitForExit(), 0);
-  EXPECT_NE(Inode(dir_.File("bbs/DOOR.SYS")), before) << "not written back";
+  EXPECT_NE(dir_.Inode("bbs/DOOR.SYS"), before) << "not written back";
 }
 
 }  // namespace

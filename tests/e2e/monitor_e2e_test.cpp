@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "support/caller_terminal.hpp"
+#include "support/child_processes.hpp"
 #include "support/door_harness.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
@@ -48,18 +51,23 @@ class MonitorE2E : public ::testing::Test {
   }
 
   // As a BBS daemon runs a door: a new session, no terminal, nothing but the
-  // caller's line.
+  // caller's line. The environment is made before fork: the caller's thread runs.
   void LaunchHeadlessDoor() {
-    const std::string line = "HATCHWORK_COM1=" + caller_.SlavePath();
+    std::vector<std::string> env = {"HATCHWORK_COM1=" + caller_.SlavePath()};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view var = *e;
+      if (!var.starts_with("TERM=") && !var.starts_with("HATCHWORK_COM1=")) env.emplace_back(var);
+    }
+    std::vector<std::string> args = {door_, "DOOR.CFG"};
+    const std::vector<char*> envp = ExecPointers(env), argv = ExecPointers(args);
+    const std::string workDir = dir_.Path();
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
-      if (chdir(dir_.Path().c_str()) != 0) _exit(126);
+      if (chdir(workDir.c_str()) != 0) _exit(126);
       for (int fd = 0; fd < 3; ++fd) dup2(open("/dev/null", O_RDWR), fd);
       for (int fd = 3; fd < 1024; ++fd) close(fd);
-      putenv(const_cast<char*>(line.c_str()));
-      unsetenv("TERM");
-      execl(door_.c_str(), door_.c_str(), "DOOR.CFG", static_cast<char*>(nullptr));
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     ASSERT_GT(pid_, 0);
@@ -67,16 +75,9 @@ class MonitorE2E : public ::testing::Test {
 
   // The door's exit status, -1 while it runs.
   int WaitForDoorExit(std::chrono::milliseconds patience = kTmuxPatience) {
-    int status = -1, code = -1;
-    PollUntil(
-        [&] {
-          if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-          code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-          pid_ = -1;
-          return true;
-        },
-        patience);
-    return code;
+    const std::optional<int> code = WaitForChild(pid_, patience);
+    if (code) pid_ = -1;
+    return code.value_or(-1);
   }
   bool DoorRuns() const { return pid_ > 0 && kill(pid_, 0) == 0; }
 

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -14,6 +14,7 @@
 #include "support/caller_terminal.hpp"
 #include "support/door_sys_installation.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_lines.hpp"
 #include "support/tmux_session.hpp"
 
 namespace hwtest {
@@ -56,7 +57,7 @@ TEST_F(StartupE2e, NoCommandTailShowsTheBannerAndEndsWithZero) {
 }
 
 TEST_F(StartupE2e, MissingDropFileIsLoggedInHatchwErr) {
-  dir_.Write("DOOR.CFG", CrLf({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
+  dir_.Write("DOOR.CFG", JoinLines({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
   SysopConsole console({.command = {kBinary, "DOOR.CFG"}, .workDir = dir_.Path()});
   ASSERT_TRUE(console.Started());
   EXPECT_EQ(console.WaitForExit(), 0);
@@ -97,7 +98,7 @@ TEST_F(StartupE2e, DoorSysCallerGetsTheAnsiTestAndTheSysopSeesTheStatusLine) {
 
 // The sysop's own interrupt keys end the program as they always did.
 TEST_F(StartupE2e, InterruptSignalEndsTheCallAndGivesTheConsoleBack) {
-  dir_.Write("SYSOP.CFG", CrLf({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
+  dir_.Write("SYSOP.CFG", JoinLines({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
   SysopConsole console({.command = {kBinary, "LOCAL"}, .workDir = dir_.Path()});
   ASSERT_TRUE(console.Started());
   ASSERT_TRUE(console.WaitForText("Stand By"));

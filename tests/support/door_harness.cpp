@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -56,27 +55,19 @@ void WriteToCaller(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string NthLine(const std::string& text, size_t n) {
-  std::istringstream in(text);
-  std::string line;
-  for (size_t i = 1; std::getline(in, line); ++i) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (i == n) return line;
-  }
-  return "";
-}
-
-void WriteStandInInstallation(const TempDir& dir, const std::string& caller, int minutes) {
-  std::string doorSys;
-  for (const std::string& line : DoorSysLines(caller, minutes, true)) doorSys += line + "\n";
-  dir.Write("DOOR.SYS", doorSys);
-  dir.Write("DOOR.CFG", "DOOR.SYS\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n");
+void WriteStandInGameFiles(const TempDir& dir) {
   dir.Write("SYSOP.CFG", "ANSI.BLT\r\nPLAIN.BLT\r\nx\r\nx\r\nx\r\nx\r\n");
   for (const char* screen : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
     dir.Write(screen, std::string("[") + screen + "]");
   }
   dir.Write("HELP.DAT", "HELP\r\n");
   dir.Write("ZQ.DAT", "");
+}
+
+void WriteStandInInstallation(const TempDir& dir, const std::string& caller, int minutes) {
+  dir.Write("DOOR.SYS", JoinLines(DoorSysLines(caller, minutes, true), "\n"));
+  dir.Write("DOOR.CFG", "DOOR.SYS\r\nTHE TEST BBS\r\nSAM\r\nSYSOP\r\n");
+  WriteStandInGameFiles(dir);
 }
 
 std::vector<std::string> DoorSysLines(const std::string& userName, int minutes, bool ansi) {
@@ -135,16 +126,6 @@ std::vector<std::string> DoorSysLines(const std::string& userName, int minutes, 
       "2",
   };
 }
-
-namespace {
-
-std::string CrLfJoined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
-}  // namespace
 
 // The door's clock: the fake clock's time, but before a wait lets time move on,
 // the caller's terminal has taken in what the door sent and answered it.
@@ -309,8 +290,8 @@ int DoorHarness::Run(const std::function<void()>& body) {
 }
 
 std::string DoorHarness::WriteDoorSysSetup(const std::string& userName, int minutes, bool ansi) {
-  dir_.Write("DOOR.SYS", CrLfJoined(DoorSysLines(userName, minutes, ansi)));
-  dir_.Write("DOOR.CFG", CrLfJoined({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
+  dir_.Write("DOOR.SYS", JoinLines(DoorSysLines(userName, minutes, ansi)));
+  dir_.Write("DOOR.CFG", JoinLines({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
   return "DOOR.CFG";
 }
 

@@ -20,6 +20,7 @@
 #include "platform/local_terminal.hpp"
 #include "screen/door.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text_lines.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace hwtest {
@@ -28,12 +29,13 @@ namespace hwtest {
 // name and minutes (line 19), graphics "GR" with ansi, else "NG".
 std::vector<std::string> DoorSysLines(const std::string& userName, int minutes, bool ansi);
 
-// Line n (1-based) of a text with LF or CR LF line ends, "" past the end.
-std::string NthLine(const std::string& text, size_t n);
+// The game's files of a stand-in installation: SYSOP.CFG, screen files holding
+// their own names, HELP.DAT, an empty ZQ.DAT.
+void WriteStandInGameFiles(const TempDir& dir);
 
 // A door installation of stand-ins for the real program: DOOR.SYS for the
 // caller (JOHN DOE, 45 minutes unless given; bare LF line ends), DOOR.CFG
-// naming it, SYSOP.CFG, screen files holding their own names, an empty ZQ.DAT.
+// naming it, and the game's files above.
 void WriteStandInInstallation(const TempDir& dir, const std::string& caller = "JOHN DOE",
                               int minutes = 45);
 

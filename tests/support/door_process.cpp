@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "support/child_processes.hpp"
 
 namespace hwtest {
 namespace {
@@ -17,20 +17,11 @@ constexpr int kParkedFd = 100;  // where the line waits while 0 to 2 are set up
 
 DoorProcess::DoorProcess(const DoorProcessOptions& options) {
   // Everything the child needs is made before fork: other threads may run.
-  std::vector<std::string> env = {"LANG=C.UTF-8"};
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string var = *e;
-    if (var.rfind("HATCHWORK_", 0) != 0 && var.rfind("LANG=", 0) != 0) env.push_back(var);
-  }
-  env.insert(env.end(), options.env.begin(), options.env.end());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = ChildEnvironment(options.env, {"HATCHWORK_"});
+  std::vector<char*> envp = ExecPointers(env);
   std::vector<std::string> args = {std::string(ZQ_BINARY_DIR) + "/zqtrivia"};
   args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ExecPointers(args);
   const char* tty = options.controllingTerminal.empty() ? nullptr
                                                         : options.controllingTerminal.c_str();
 
@@ -66,15 +57,7 @@ DoorProcess::~DoorProcess() {
 }
 
 std::optional<int> DoorProcess::WaitForExit(std::chrono::milliseconds patience) {
-  if (status_) return status_;
-  PollUntil(
-      [&] {
-        int st = 0;
-        if (pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return false;
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        return true;
-      },
-      patience);
+  if (!status_) status_ = WaitForChild(pid_, patience);
   return status_;
 }
 

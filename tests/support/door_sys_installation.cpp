@@ -1,15 +1,13 @@
 #include "support/door_sys_installation.hpp"
 
+#include <vector>
+
+#include "support/text_lines.hpp"
+
 namespace hwtest {
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
 void WriteDoorSysInstallation(const TempDir& dir) {
-  dir.Write("DOOR.CFG", CrLf({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
+  dir.Write("DOOR.CFG", JoinLines({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
   std::vector<std::string> doorSys(52, "");
   doorSys[0] = "COM1:";
   doorSys[1] = doorSys[4] = "38400";
@@ -22,8 +20,8 @@ void WriteDoorSysInstallation(const TempDir& dir) {
   doorSys[18] = "45";
   doorSys[19] = "GR";
   doorSys[25] = "7";
-  dir.Write("DOOR.SYS", CrLf(doorSys));
-  dir.Write("SYSOP.CFG", CrLf({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
+  dir.Write("DOOR.SYS", JoinLines(doorSys));
+  dir.Write("SYSOP.CFG", JoinLines({"ANSI.BLT", "PLAIN.BLT", "", "", "", ""}));
 }
 
 }  // namespace hwtest

@@ -2,14 +2,10 @@
 // A door installation for a DOOR.SYS call, as the tests that run the real
 // programs set it up.
 #include <string>
-#include <vector>
 
 #include "support/temp_dir.hpp"
 
 namespace hwtest {
-
-// The lines, each ended by CR LF.
-std::string CrLf(const std::vector<std::string>& lines);
 
 // A DOOR.SYS call on COM1: DOOR.CFG, DOOR.SYS, and what the game needs to reach
 // its first question (SYSOP.CFG naming ANSI.BLT and PLAIN.BLT).

@@ -12,9 +12,8 @@
 
 #include <stdexcept>
 
+#include "support/child_processes.hpp"
 #include "support/tmux_session.hpp"
-
-extern char** environ;
 
 namespace hwtest {
 namespace {
@@ -101,21 +100,9 @@ HostedDoor::HostedDoor(HostLine line, HostLaunch launch) {
 }
 
 void HostedDoor::Launch(const HostLaunch& launch, int lineFd, HostLine line) {
-  std::vector<std::string> env = launch.env;
-  env.push_back("LANG=C.UTF-8");
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string var = *e;
-    if (var.rfind("HATCHWORK_", 0) != 0 && var.rfind("LANG=", 0) != 0 &&
-        var.rfind("PCBNODE=", 0) != 0) {
-      env.push_back(var);
-    }
-  }
+  std::vector<std::string> env = ChildEnvironment(launch.env, {"HATCHWORK_", "PCBNODE="});
   std::vector<std::string> args = launch.argv;
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = ExecPointers(args), envp = ExecPointers(env);
   const int descriptor = launch.descriptor;
   const char* workDir = launch.workDir.c_str();
 
@@ -172,12 +159,7 @@ void HostedDoor::Signal(int sig) {
 }
 
 std::optional<int> HostedDoor::WaitForExit() {
-  PollUntil([&] {
-    int st = 0;
-    if (status_ || pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return status_.has_value();
-    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return true;
-  });
+  if (!status_) status_ = WaitForChild(pid_);
   return status_;
 }
 
