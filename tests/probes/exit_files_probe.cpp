@@ -2,7 +2,8 @@
 // done by the door's own code in the current folder. It reads DOOR.SYS, merges
 // the caller into the top ten with the score given (rewriting the data file and
 // both bulletins), makes the bulletin copies SYSOP.CFG names and writes DOOR.SYS
-// back. Exit 0 when all of it worked, 1 with the error on standard error.
+// back, all at one fixed time of day. Exit 0 when all of it worked, 1 with the
+// error on standard error.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
     s.dropFilePath = "DOOR.SYS";
     s.programName = "ZQKWZ1";
     s.programTitle = "ZQ TRIVIA ";
-    const hw::DropContext ctx{.now = hw::RealClock().Now(), .configLines = {}};
+    // A fixed moment, so that two runs write the same bytes whenever they run
+    // (the test compares a run under a fault with one without).
+    const hw::DropContext ctx{.now = hw::LocalTime{2026, 3, 21, 14, 3, 0, 0}, .configLines = {}};
     if (!hw::ReadDropFile(s, ctx)) return 1;
     zq::WriteTopTen(s, ctx.now, score);
     const std::vector<std::string> cfg = zq::ReadSysopCfg(zq::kSysopCfgExitLines);
