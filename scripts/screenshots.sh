@@ -8,7 +8,7 @@
 #   OUT_DIR    where the PNGs go (default: docs/images)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh ansilove python3
+bash scripts/deps.sh play tmux ansilove python3 telnet
 build=${BUILD_DIR:-build}
 out=${OUT_DIR:-docs/images}
 if [ ! -f "$build/CMakeCache.txt" ]; then
