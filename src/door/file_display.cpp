@@ -11,7 +11,7 @@
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/time_check.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"

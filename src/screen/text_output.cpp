@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/numbers.hpp"
 #include "screen/caller_output.hpp"
 #include "screen/colour_codes.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/live_call.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 
 namespace hwtest {
 namespace {
