@@ -309,21 +309,45 @@ TEST_F(GameE2e, LocalPlayFromTheSampleInstallation) {
   EXPECT_EQ(game.Read("bulletins/ZQTOP.ASC"), plainText);
 }
 
+// A local session from its opening screen through the menu's E to the top-ten
+// offer of the exit.
+testing::AssertionResult LeaveFromTheMenu(TmuxSession& console) {
+  if (!console.Started()) return testing::AssertionFailure() << "tmux did not start";
+  if (auto shown = console.WaitForText(23, "Press (ENTER) to Continue"); !shown) return shown;
+  console.SendKeys({"Enter"});
+  if (auto shown = console.WaitForText(4, "Welcome To Gloam-Strider Trivia"); !shown) return shown;
+  console.SendKeys({"E", "Enter"});
+  return console.WaitForText("Would you like to see the Top Ten List?");
+}
+
 // The door's last words stay in the sysop's terminal once the door has exited
 // and the console has given the terminal back.
 TEST_F(GameE2e, LastScreenStaysOnTheSysopsTerminal) {
   HW_SKIP_WITHOUT_TMUX();
   Installation game;
   TmuxSession console({.command = {kDoor, "LOCAL"}, .workDir = game.Path()});
-  ASSERT_TRUE(console.Started());
-  ASSERT_TRUE(console.WaitForText(23, "Press (ENTER) to Continue"));
-  console.SendKeys({"Enter"});
-  ASSERT_TRUE(console.WaitForText(4, "Welcome To Gloam-Strider Trivia"));
-  console.SendKeys({"E", "Enter"});
-  ASSERT_TRUE(console.WaitForText("Would you like to see the Top Ten List?"));
+  ASSERT_TRUE(LeaveFromTheMenu(console));
   console.SendKeys({"N"});
   EXPECT_EQ(console.WaitForExit(), 0);
   EXPECT_TRUE(console.WaitForText("Returning you to DOS")) << console.Capture();
+}
+
+// In a local session the player is the sysop: the ENTER typed right behind the
+// hot key Y belongs to Y, so the list stays until the next ENTER.
+TEST_F(GameE2e, LocalEnterBehindAHotKeyBelongsToIt) {
+  HW_SKIP_WITHOUT_TMUX();
+  Installation game;
+  TmuxSession console({.command = {kDoor, "LOCAL"}, .workDir = game.Path()});
+  ASSERT_TRUE(LeaveFromTheMenu(console));
+  console.SendKeys({"Y", "Enter"});
+  ASSERT_TRUE(console.WaitForText("Top Ten Scores"));
+  ASSERT_TRUE(console.WaitForText(23, "Press (ENTER) to Continue"));
+  // Twice the time an ENTER still belongs to its hot key.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_FALSE(console.ExitCode().has_value());
+  EXPECT_NE(console.Capture().find("Top Ten Scores"), std::string::npos) << console.Capture();
+  console.SendKeys({"Enter"});
+  EXPECT_EQ(console.WaitForExit(), 0);
 }
 
 TEST_F(GameE2e, RemoteDoorSysCallThroughATerminalEmulator) {
