@@ -27,6 +27,7 @@
 #include "platform/clock.hpp"
 #include "support/caller_terminal.hpp"
 #include "support/door_process.hpp"
+#include "support/pty_pair.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 #include "support/vterm_screen.hpp"
@@ -520,6 +521,64 @@ TEST_F(GameE2e, TelnetBytesOnAPtyAreCharacters) {
   EXPECT_TRUE(caller.WaitForText(4, questions_[0].text));
   caller.HangUp();
   EXPECT_EQ(door.WaitForExit(), 0);
+}
+
+// Peak resident set of a running process (VmHWM), in KiB; -1 when unknown.
+long PeakRssKib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// An opening screen of 8 GiB (a sparse file, as a broken copy may leave): the
+// door sends it block by block in bounded memory, and a hang-up in the middle
+// ends the call at once.
+TEST_F(GameE2e, AHugeScreenFileIsSentInBoundedMemoryAndAHangUpEndsIt) {
+  Installation game;
+  game.Dir().Write("DOOR.SYS", DoorSysFor("SAM SPARSE"));
+  game.Dir().Write("huge.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+  const int screen = open(game.Dir().File("0001.DAT").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_GE(screen, 0);
+  ASSERT_EQ(ftruncate(screen, off_t{8} << 30), 0);
+  close(screen);
+
+  PtyPair line;
+  DoorProcess door({.workDir = game.Path(),
+                    .args = {"huge.cfg"},
+                    .env = {"HATCHWORK_COM1=" + line.SlavePath()},
+                    .log = game.Dir().File("door.log")});
+  // The caller's side, drained here: the start of what came, and how much.
+  std::string start;
+  uint64_t total = 0;
+  const auto drainUntil = [&](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kTmuxPatience;
+    char buf[65536];
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{line.Master(), POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      const ssize_t n = read(line.Master(), buf, sizeof buf);
+      if (n <= 0) return false;
+      total += static_cast<uint64_t>(n);
+      if (start.size() < 65536) start.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  };
+  ASSERT_TRUE(drainUntil([&] { return start.find("Your choice please") != std::string::npos; }))
+      << game.Read("door.log");
+  WriteAll(line.Master(), "Y\r");
+  line.CloseSlave();
+  constexpr uint64_t kWellInto = uint64_t{64} << 20;
+  ASSERT_TRUE(drainUntil([&] { return total > kWellInto; })) << game.Read("door.log");
+  const long peakKib = PeakRssKib(door.Pid());
+  EXPECT_GT(peakKib, 0);
+  EXPECT_LT(peakKib, 4 * 1024);
+
+  line.CloseMaster();
+  // A liveness bound, generous: the door ends within a second of the hang-up.
+  EXPECT_TRUE(door.WaitForExit(std::chrono::seconds(1)).has_value());
 }
 
 // A listening socket on the loopback; Accept gives the caller's connection.
