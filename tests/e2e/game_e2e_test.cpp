@@ -247,6 +247,10 @@ TEST_F(GameE2e, LocalPlayFromTheSampleInstallation) {
   ASSERT_TRUE(console.WaitForText("Would you like to see the Top Ten List?"));
   console.SendKeys({"Y"});
   ASSERT_TRUE(console.WaitForText("Top Ten Scores"));
+  // The sysop reads the list: an ENTER within half a second of Y would still
+  // belong to Y.
+  ASSERT_TRUE(console.WaitForText(23, "Press (ENTER) to Continue"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   console.SendKeys({"Enter"});
   // The last line is drawn just before the program ends and the console is
   // shut down; seeing it is a bonus, the exit status is the proof.

@@ -194,12 +194,15 @@ TEST(GameCharset, MenuFramesReachEitherTerminalInItsOwnCharacterSet) {
 }
 
 // Every cell of the caller's screen (character, colours, bold, blink) as text.
+// A blank shows no foreground colour, so none is recorded for it (an erase
+// blanks its cell in the colours in effect).
 std::string ScreenCells(hwtest::VtermScreen& v) {
   std::string all;
   for (int r = 1; r <= 24; ++r) {
     for (int c = 1; c <= 80; ++c) {
       const hwtest::VCell cell = v.CellAt(r, c);
-      all += cell.text + char('A' + cell.fg) + char('A' + cell.bg) + (cell.bold ? 'b' : '-') +
+      const bool blank = cell.text.empty() || cell.text == " ";
+      all += cell.text + (blank ? '.' : char('A' + cell.fg)) + char('A' + cell.bg) + (cell.bold ? 'b' : '-') +
              (cell.blink ? 'k' : '-') + (cell.reverse ? 'r' : '-');
     }
     all += '\n';
