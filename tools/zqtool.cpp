@@ -386,6 +386,15 @@ int ImportCommand(const std::vector<std::string>& args, const std::string& usage
 }
 
 int Players(const std::string& path) {
+  // A new installation has no player file until the first round is saved.
+  std::error_code ec;
+  const std::filesystem::path resolved = hw::ResolveDosPath(path);
+  const std::filesystem::path folder = resolved.parent_path();
+  if (!std::filesystem::exists(resolved, ec) &&
+      (folder.empty() || std::filesystem::is_directory(folder, ec))) {
+    std::cout << path << ": no players yet (the game creates the file at the first round)\n";
+    return kExitOk;
+  }
   const RecordBytes file = ReadRecords(path, zq::player_layout::kRecordSize);
   for (const std::string& bytes : file.records) {
     std::cout << zqtool::FormatPlayer(zq::DecodePlayer(bytes)) << "\n";

@@ -105,6 +105,16 @@ void SendToCaller(Door& door, std::string_view bytes) {
   door.serial.Send(CallerRawBytes(door.caller, bytes, bytes == kCrLf));
 }
 
+void EraseCallerCell(Door& door) {
+  constexpr std::string_view kErase = "\b \b";
+  if (door.session.localMode || !door.serial.IsOpen()) return;
+  if (!door.session.ansiGraphics || !door.trimCallerOutput) {
+    door.serial.Send(kErase);
+    return;
+  }
+  door.serial.Send(CallerEraseBytes(door.caller));
+}
+
 void ResetCallerColours(Door& door) {
   if (door.session.localMode || !door.serial.IsOpen() || !door.caller.resetOwed) return;
   door.serial.Send(CallerRawBytes(door.caller, "", true));

@@ -125,6 +125,38 @@ TEST_F(InputTest, OnlyTypingReachesTheInput) {
   }
 }
 
+// A hot key, then an ENTER from one side some time later, then "ok" ENTER from
+// the caller: the ENTER of the hot key's own side, soon enough, is part of the
+// hot key; any other ENTER ends the next input empty.
+TEST_F(InputTest, EnterBehindAHotKeyBelongsToTheSameSide) {
+  struct Case {
+    const char* name;
+    bool sysopKey, sysopEnter;
+    int64_t enterAfterMs;
+    const char* next;
+  } cases[] = {
+      {"caller, caller's ENTER", false, false, 100, "ok"},
+      {"sysop, sysop's ENTER", true, true, 100, "ok"},
+      {"sysop, the ENTER much later", true, true, 2000, ""},
+      {"sysop, caller's ENTER", true, false, 100, ""},
+      {"caller, sysop's ENTER", false, true, 100, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartCall();
+    const auto type = [&](bool sysop, int64_t at, const std::string& key) {
+      sysop ? H().SysopKeyAt(at, key) : H().CallerTypesAt(at, key);
+    };
+    type(c.sysopKey, 1000, "y");
+    type(c.sysopEnter, 1000 + c.enterAfterMs, "\r");
+    H().CallerTypesAt(5000, "ok\r");
+    ASSERT_EQ(Input(LineAt5(1, 1)), -1);
+    EXPECT_EQ(S().inputText, "y");
+    ASSERT_EQ(Input(LineAt5()), -1);
+    EXPECT_EQ(S().inputText, c.next);
+  }
+}
+
 TEST_F(InputTest, EscapeSequencesAreNoActivity) {
   StartCall();
   // Only terminal reports for six minutes: the keyboard timeout still comes.
