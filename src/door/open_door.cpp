@@ -39,20 +39,36 @@ bool Contains(std::string_view text, std::string_view what) {
 
 }  // namespace
 
+namespace {
+
+// The placeholders of line 1, in the order they are filled in.
+constexpr std::pair<std::string_view, const char*> kPlaceholders[] = {
+    {"%PCBDRIVE%", "PCBDRIVE"},
+    {"%PCBDIR%", "PCBDIR"},
+    {"%PCBNODE%", "PCBNODE"},
+    {"%WCNODEID%", "WCNODEID"},
+};
+
+}  // namespace
+
 // The first occurrence of each placeholder, in this order, becomes the
 // variable's value as it stands.
 std::string ExpandDropFilePath(std::string path) {
-  static constexpr std::pair<std::string_view, const char*> kPlaceholders[] = {
-      {"%PCBDRIVE%", "PCBDRIVE"},
-      {"%PCBDIR%", "PCBDIR"},
-      {"%PCBNODE%", "PCBNODE"},
-      {"%WCNODEID%", "WCNODEID"},
-  };
   for (const auto& [placeholder, variable] : kPlaceholders) {
     const size_t at = path.find(placeholder);
     if (at != std::string::npos) path.replace(at, placeholder.size(), SettingOr(variable, ""));
   }
   return path;
+}
+
+std::vector<std::string> UnsetPlaceholders(std::string_view path) {
+  std::vector<std::string> unset;
+  for (const auto& [placeholder, variable] : kPlaceholders) {
+    if (Contains(path, placeholder) && SettingOr(variable, "").empty()) {
+      unset.emplace_back(variable);
+    }
+  }
+  return unset;
 }
 
 namespace {

@@ -4,13 +4,14 @@
 
 #include "dropfiles/drop_files.hpp"
 #include "dropfiles/drop_text.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {
 namespace {
 
 constexpr int16_t kChainTag = 70;
-constexpr size_t kChainLines = 32;  // line 32 is WWIV's node; 33 on are kept only
+constexpr size_t kChainLines = 32;  // WWIV's lines 31 and 32 read, 33 on kept only
 constexpr int32_t kSecondsPerMinute = 60;
 constexpr int32_t kSecondsPerDay = 24 * 3600;
 constexpr int16_t kMaxNode = 999;
@@ -27,6 +28,17 @@ void TakeLogonSeconds(DoorSession& s, const std::string& line) {
   const int32_t seconds = std::clamp<int32_t>(TextToInt32Clamped(line), 0, kSecondsPerDay - 1);
   s.logonMinute = static_cast<int16_t>(seconds / kSecondsPerMinute);
   s.logonTime = TwoDigits(s.logonMinute / 60) + ":" + TwoDigits(s.logonMinute % 60);
+}
+
+// The file does not say which instance runs the door (WWIV's line 32 is the
+// board's network node, the same on every instance): the node is the one the
+// host's command line gives the door as PCBNODE or WCNODEID, else 1.
+int16_t NodeOfTheEnvironment() {
+  for (const char* variable : {"PCBNODE", "WCNODEID"}) {
+    const auto node = TextToInt16IfFits(SettingOr(variable, ""));
+    if (node && *node >= 1 && *node <= kMaxNode) return *node;
+  }
+  return 1;
 }
 
 void TakeLines(DoorSession& s, DropLines& l) {
@@ -55,9 +67,7 @@ void TakeLines(DoorSession& s, DropLines& l) {
   s.dropBbsName = l[21];
   s.sysopName = l[22];
   TakeLogonSeconds(s, l[23]);
-  // WWIV's line 32, when it is a node number; every other writer has one node.
-  const auto node = TextToInt16IfFits(l[31]);
-  s.nodeNumber = node && *node >= 1 && *node <= kMaxNode ? *node : 1;
+  s.nodeNumber = NodeOfTheEnvironment();
 }
 
 }  // namespace

@@ -92,6 +92,19 @@ void TakeLines(DoorSession& s, DropLines& l) {
   l.KeepEmptyLines({6, 7, 8, 9, 15, 19});
 }
 
+// Some writers put the logon time in 12-hour form (ENiGMA½ writes 03:47 at
+// 15:47). A logon read as lying 12 hours or more before the door's start (a
+// time "in the future" is one of yesterday) is the 12-hour reading of a logon
+// 12 hours later; only 01:00 to 12:59 can be such a reading. The line itself
+// is written back as read.
+int16_t LogonMinuteBefore(const LocalTime& now, int16_t logon) {
+  constexpr int kDay = 24 * 60, kHalfDay = 12 * 60;
+  const int hour = logon / 60;
+  if (logon < 0 || hour < 1 || hour > 12) return logon;
+  const int elapsed = ((MinuteOfDay(now) - logon) % kDay + kDay) % kDay;
+  return elapsed < kHalfDay ? logon : static_cast<int16_t>((logon + kHalfDay) % kDay);
+}
+
 }  // namespace
 
 void ReadDoorSys(DoorSession& s, const DropContext& ctx) {
@@ -101,7 +114,11 @@ void ReadDoorSys(DoorSession& s, const DropContext& ctx) {
     DropLines lines(s, kDoorSysLines, true);
     TakeLines(s, lines);
   });
-  if (s.logonTime.empty()) LogonAtNow(s, ctx);
+  if (s.logonTime.empty()) {
+    LogonAtNow(s, ctx);
+  } else {
+    s.logonMinute = LogonMinuteBefore(ctx.now, s.logonMinute);
+  }
 }
 
 void WriteDoorSys(const DoorSession& s, const DropContext&) {

@@ -21,6 +21,10 @@ namespace hw {
 struct DropContext {
   LocalTime now;                          // one reading of the clock
   std::vector<std::string> configLines;   // the door configuration file's lines as read
+  // Set when the file is read for the sysop outside the call (zqtool): the
+  // handles it names are the BBS's process's, so they are neither looked at
+  // nor taken, and what the door would do with them is written here.
+  std::string* lineReport = nullptr;
 };
 
 // Thrown by CheckDropFile when the drop file is missing; the door shows
@@ -54,7 +58,8 @@ void WriteTriBbs(const DoorSession& s, const DropContext& ctx);
 void ReadUserInfo(DoorSession& s, const DropContext& ctx);
 void WriteUserInfo(const DoorSession& s, const DropContext& ctx);
 // Read only: no BBS reads DOOR32.SYS or CHAIN.TXT back. DOOR32.SYS puts the
-// caller's line it names into s.callerLine (after checking the handle).
+// caller's line it names into s.callerLine (after checking the handle, unless
+// ctx.lineReport is set).
 void ReadDoor32(DoorSession& s, const DropContext& ctx);
 void ReadChainTxt(DoorSession& s, const DropContext& ctx);
 

@@ -615,7 +615,8 @@ class LoopbackListener {
 
 // Debian's telnet client in a tmux pane is the caller; the accepted connection
 // is handed to the door as fd:3, the door in a session of its own with no
-// terminal. The client must go to character mode with the door echoing.
+// terminal, told that the client is its direct peer (as the stand-alone door's
+// wrapper tells it). The client must go to character mode with the door echoing.
 TEST_F(GameE2e, RealTelnetClientOnASocketLine) {
   HW_SKIP_WITHOUT_TMUX();
   if (!fs::exists("/usr/bin/telnet")) GTEST_SKIP() << "the telnet client is not installed";
@@ -629,7 +630,7 @@ TEST_F(GameE2e, RealTelnetClientOnASocketLine) {
   ASSERT_GE(connection, 0) << client.Capture();
   DoorProcess door({.workDir = game.Path(),
                     .args = {"net.cfg"},
-                    .env = {"HATCHWORK_COM1=fd:3"},
+                    .env = {"HATCHWORK_COM1=fd:3", "HATCHWORK_TELNET_NEGOTIATE=1"},
                     .log = game.Dir().File("door.log"),
                     .handFd = connection});
   close(connection);
@@ -703,7 +704,7 @@ TEST_F(GameE2e, Utf8TelnetCallerSeesWhatACp437CallerSees) {
   ASSERT_GE(connection, 0) << client.Capture();
   DoorProcess netDoor({.workDir = netGame.Path(),
                        .args = {"node.cfg"},
-                       .env = {"HATCHWORK_COM1=fd:3"},
+                       .env = {"HATCHWORK_COM1=fd:3", "HATCHWORK_TELNET_NEGOTIATE=1"},
                        .log = netGame.Dir().File("door.log"),
                        .handFd = connection});
   close(connection);
