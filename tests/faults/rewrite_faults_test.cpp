@@ -46,6 +46,14 @@ void Restore(const std::string& dir, const Files& files) {
   }
 }
 
+// The new content padded with Ctrl-Z to the old length: what a shorter
+// rewrite in place holds between its flush and its cut.
+bool IsPadded(const std::string& contents, const std::string& now, const std::string& was) {
+  return now.size() < was.size() && contents.size() == was.size() &&
+         contents.compare(0, now.size(), now) == 0 &&
+         contents.find_first_not_of('\x1A', now.size()) == std::string::npos;
+}
+
 struct Fault {
   bool noCreate = false;
   long at = 0;              // 0: none
@@ -89,9 +97,10 @@ long CountChanges(const std::string& dir, const Fault& fault, const std::string&
 
 // A folder where the door may write its files but not create any: at every
 // change of the exit's rewrites a kill or a full disk leaves each file with its
-// old or its new content, never empty, and the next call works. A kill after
-// all new bytes are written and flushed but before the length is cut leaves the
-// new bytes followed by the old file's tail, which the readers take as well.
+// old or its new content, never empty, and the next call works. A kill after a
+// shorter content is written and flushed but before the length is cut leaves the
+// new content padded to the old length with Ctrl-Z, where DOS text ends: never
+// the old file's tail.
 TEST(RewriteFaults, InPlaceRewritesNeverLeaveAFileEmpty) {
   TempDir work(false), twin(false), scratch(false);
   WriteDoorSysInstallation(work);
@@ -129,8 +138,9 @@ TEST(RewriteFaults, InPlaceRewritesNeverLeaveAFileEmpty) {
         const std::string& was = old.at(name);
         const std::string& now = fresh.at(name);
         EXPECT_TRUE(contents.size() > 0 || was.empty()) << name;
-        const bool newOverOld = now.size() < was.size() && contents == now + was.substr(now.size());
-        EXPECT_TRUE(contents == was || contents == now || newOverOld) << name << ":\n" << contents;
+        EXPECT_TRUE(contents == was || contents == now || IsPadded(contents, now, was))
+            << name << ":\n"
+            << contents;
       }
       EXPECT_EQ(RunExitFiles(work.Path(), {.noCreate = true}), 0) << "the next call";
     }
