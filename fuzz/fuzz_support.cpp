@@ -123,14 +123,6 @@ bool DropFileSession(const std::string& path, const hw::DropContext& ctx, const 
   return false;
 }
 
-bool KnownFindings() {
-  static const bool known = [] {
-    const char* env = std::getenv("HW_FUZZ_KNOWN");
-    return env != nullptr && std::string_view(env) == "1";
-  }();
-  return known;
-}
-
 std::string Escaped(std::string_view bytes) {
   std::string out;
   for (const char c : bytes) {
