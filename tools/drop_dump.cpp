@@ -22,7 +22,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitUnread = 1;
 constexpr int kExitNoFile = 2;
 
-// The configuration read as the door reads it: line 1 trimmed, upper-cased and
+// The configuration read as the door reads it: line 1 trimmed (its case kept) and
 // its placeholders filled in; the drop file's name is then found whatever its
 // case. Line 1 is shown both ways, since a placeholder the environment lacks
 // becomes nothing.

@@ -130,12 +130,11 @@ BulletinTexts BuildBulletins(std::string_view programTitle, std::string_view bul
 void LoadTopTen(std::string_view programName, std::string& dataFileName,
                 std::string& bulletinFileName, TopTenTable& table) {
   dataFileName = TopTenDataFileName(programName);
-  std::optional<uint64_t> length = hw::FileLength(dataFileName);
-  if (length && *length < kDamagedBelowBytes) {
-    hw::DeleteFile(dataFileName);
-    length.reset();
-  }
-  if (!length) {
+  // A damaged (or missing) list starts afresh. It is written over, never
+  // deleted first: in a folder where the door may not create files the file
+  // the sysop made stays, and is rewritten in place.
+  const std::optional<uint64_t> length = hw::FileLength(dataFileName);
+  if (!length || *length < kDamagedBelowBytes) {
     std::vector<std::string> fresh{hw::Trim(programName) + ".BLT"};
     fresh.insert(fresh.end(), table.size(), kEmptyEntry);
     hw::WriteTextFileAtomic(dataFileName, fresh);

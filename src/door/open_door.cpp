@@ -14,6 +14,7 @@
 #include "dropfiles/drop_files.hpp"
 #include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
+#include "platform/file_place.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
@@ -51,11 +52,11 @@ constexpr std::pair<std::string_view, const char*> kPlaceholders[] = {
 
 }  // namespace
 
-// The first occurrence of each placeholder, in this order, becomes the
-// variable's value as it stands.
+// The first occurrence of each placeholder (in any case), in this order,
+// becomes the variable's value as it stands.
 std::string ExpandDropFilePath(std::string path) {
   for (const auto& [placeholder, variable] : kPlaceholders) {
-    const size_t at = path.find(placeholder);
+    const size_t at = Upper(path).find(placeholder);
     if (at != std::string::npos) path.replace(at, placeholder.size(), SettingOr(variable, ""));
   }
   return path;
@@ -64,7 +65,7 @@ std::string ExpandDropFilePath(std::string path) {
 std::vector<std::string> UnsetPlaceholders(std::string_view path) {
   std::vector<std::string> unset;
   for (const auto& [placeholder, variable] : kPlaceholders) {
-    if (Contains(path, placeholder) && SettingOr(variable, "").empty()) {
+    if (Contains(Upper(std::string(path)), placeholder) && SettingOr(variable, "").empty()) {
       unset.emplace_back(variable);
     }
   }
@@ -168,9 +169,12 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   if (TailHasWord(commandTail, "LOCAL")) {
     SetLocalSession(s, now);
   } else {
-    const std::string configPath = Trim(s.commandLine);
+    // A Linux path is opened as the sysop wrote it, never upper-cased.
+    const std::string configPath = Trim(commandTail.substr(0, s.commandLine.size()));
     if (configPath.empty()) NoConfigurationFile(door);
     ReadConfiguration(door, configPath);
+    // The drop file is read from, and written back into, this very folder.
+    PinFolderOf(s.dropFilePath);
     const DropContext ctx{.now = door.clock.Now(), .configLines = door.configLines};
     if (!ReadDropFile(s, ctx)) UnknownDropFile(door);
   }
@@ -208,13 +212,14 @@ DoorConfiguration ReadDoorConfiguration(const std::string& path) {
   if (config.lines.size() < kConfigLinesRead) {
     throw RuntimeError(kErrInputPastEnd, 0, "fewer than 4 lines in " + path);
   }
-  config.dropFileLine = Trim(Upper(config.lines[0]));
+  config.dropFileLine = Trim(config.lines[0]);
   return config;
 }
 
 void OpenDoor(Door& door, const std::string& commandTail) {
   // The exit paths look at the tail as given, whenever they run.
   door.session.commandTail = commandTail;
+  UnpinFolders();  // a new call: no folder of an earlier one counts
   try {
     WithErrorTrap(door, [&] { OpenDoorSteps(door, commandTail); });
   } catch (const MissingDropFile& missing) {

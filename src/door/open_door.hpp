@@ -15,7 +15,7 @@ namespace hw {
 // error, or leaves through CloseDoor.
 void OpenDoor(Door& door, const std::string& commandTail);
 // The door's configuration file: its first six lines kept (fewer than four is
-// RuntimeError 62), and line 1, the drop file, upper-cased and trimmed. The door
+// RuntimeError 62), and line 1, the drop file, trimmed (its case kept). The door
 // (and the sysop's tool, to show it) then fills in the placeholders of that line
 // from its environment with ExpandDropFilePath.
 struct DoorConfiguration {

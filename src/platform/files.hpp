@@ -1,7 +1,9 @@
 #pragma once
 // File operations of the door: text lines, whole-file rewrites, fixed records,
 // locks. Every failure throws the matching RuntimeError. All names are DOS-style
-// and resolved through ResolveDosPath.
+// and resolved through ResolveDosPath; whatever is written lands where
+// PlaceForWriting (file_place.hpp) says: links and devices are followed only
+// where the sysop placed them. Messages name files as they were written.
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -29,14 +31,15 @@ struct TextFile {
 TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes);
 
 // Writes lines, each ended by lineEnd (CR LF unless given), to a temporary file
-// in the same directory and renames it over the old one. A symbolic link is
-// followed (the file it names is replaced); a device, FIFO or socket is written
-// into. Where no temporary file can be made beside it, an existing file is
-// rewritten in place, its length cut only after the new bytes are written and
-// flushed.
+// in the same directory and renames it over the old one. A link the sysop placed
+// is followed (the file it names is replaced), a device or FIFO the sysop placed
+// is written into. Where no temporary file can be made beside it, an existing
+// file is rewritten in place, old or new at every moment: a shorter text is
+// padded with Ctrl-Z (where DOS text ends) to the old length, flushed, then cut.
 void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines,
                          std::string_view lineEnd = "\r\n");
-// The same with raw contents.
+// The same with raw contents, which have no padding: rewritten in place only
+// when not shorter than the old file.
 void WriteFileAtomic(std::string_view dosName, std::string_view contents);
 // Appends one line ended by CR LF (creating the file).
 void AppendLine(std::string_view dosName, std::string_view line);
@@ -57,14 +60,17 @@ class FileReader {
   std::string path_;
   int fd_ = -1;
 };
-// Copies a file (the bulletin copies); throws on failure.
+// Copies a DOS text file (the bulletin copies) as WriteTextFileAtomic writes;
+// throws on failure.
 void CopyFile(std::string_view fromDos, std::string_view toDos);
 // Removes the temporary files of rewrites that never finished (the door killed
 // between writing one and renaming it) from the folder dosName names, or the
 // folder of the file it names: those older than a day that no writer holds
 // locked. Returns how many.
 size_t RemoveStaleTemporaryFiles(std::string_view dosName, time_t now);
-// Deletes a file; a missing file is not an error.
+// Deletes a file; a missing file is not an error. In a folder the door may not
+// remove files from, a plain file it may write is emptied instead (the sysop's
+// pre-made file stays in place for the next write).
 void DeleteFile(std::string_view dosName);
 // Length in bytes, nullopt when missing or not a regular file (a folder, a
 // FIFO, a device). Files opened for reading must be regular files too.

@@ -254,10 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlaceholderCase{"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS",
                                       {{"PCBDRIVE", "C:"}, {"PCBDIR", "\\PCB"}},
                                       "C:\\PCB\\PCBOARD.SYS"},
-                      // Upper-cased and trimmed first; the values go in as they are.
+                      // Trimmed, the case kept; placeholders in any case; the
+                      // values go in as they are.
                       PlaceholderCase{"  c:\\bbs\\%pcbnode%\\door.sys ",
                                       {{"PCBNODE", "node3"}},
-                                      "C:\\BBS\\node3\\DOOR.SYS"},
+                                      "c:\\bbs\\node3\\door.sys"},
                       PlaceholderCase{"%WCNODEID%\\%WCNODEID%\\DOOR.SYS",
                                       {{"WCNODEID", "2"}},
                                       "2\\%WCNODEID%\\DOOR.SYS"},

@@ -176,12 +176,16 @@ TEST(AtomicRewrite, WritableFileInAReadOnlyDirectoryIsRewrittenInPlace) {
   ASSERT_EQ(chmod(dir.File("bbs").c_str(), 0555), 0);
   const std::string doorSys = dir.File("bbs/door.sys");
   const std::string newFile = dir.File("bbs/NEW.SYS");
+  // A text goes in shorter (cut once it is on disk); raw bytes, which have no
+  // padding their format ignores, only at the same length or longer.
   EXPECT_TRUE(AsUnprivilegedChild([&] {
-    WriteFileAtomic(doorSys, "new");
+    if (ErrorNumberOf([&] { WriteFileAtomic(doorSys, "new"); }) != kErrPermissionDenied) return false;
+    WriteFileAtomic(doorSys, "old contents, longer");
+    WriteTextFileAtomic(doorSys, {"new"});
     return ErrorNumberOf([&] { WriteFileAtomic(newFile, "x"); }) == kErrPermissionDenied;
   }));
   chmod(dir.File("bbs").c_str(), 0755);
-  EXPECT_EQ(dir.Read("bbs/DOOR.SYS"), "new");
+  EXPECT_EQ(dir.Read("bbs/DOOR.SYS"), "new\r\n");
   EXPECT_EQ(Entries(dir.File("bbs")), (std::set<std::string>{"DOOR.SYS"}));
 }
 

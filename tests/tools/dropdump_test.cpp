@@ -94,19 +94,19 @@ TEST(DropDump, ANumberTheDoorOnlyCarriesIsKeptAsRead) {
   EXPECT_TRUE(HasLine(run.out, "keptDropLines[line 46] = \"32768\"")) << run.out;
 }
 
-// The configuration's line 1 is trimmed and upper-cased as the door does, and the
-// file is then found whatever its case: the same session as the file named directly.
+// The configuration's line 1 is trimmed as the door does (its case kept): the
+// same session as the file named directly.
 TEST(DropDump, ConfigurationFileNamesTheDropFile) {
   hwtest::TempDir d;
   d.Write("door.sys", DoorSys("HUSH123"));
   d.Write("node1.cfg", Lines({"  door.sys ", "The Board", "Pat", "Sysop"}));
   const auto viaConfig = RunTool({"dropdump", "node1.cfg"});
   ASSERT_EQ(viaConfig.exitCode, 0) << viaConfig.err;
-  EXPECT_TRUE(HasLine(viaConfig.out, "dropFilePath = \"DOOR.SYS\"")) << viaConfig.out;
+  EXPECT_TRUE(HasLine(viaConfig.out, "dropFilePath = \"door.sys\"")) << viaConfig.out;
   EXPECT_EQ(viaConfig.out,
             "configuration line 1 as written = \"  door.sys \"\n"
-            "configuration line 1 as the door reads it = \"DOOR.SYS\"\n" +
-                RunTool({"dropdump", "DOOR.SYS"}).out);
+            "configuration line 1 as the door reads it = \"door.sys\"\n" +
+                RunTool({"dropdump", "door.sys"}).out);
 }
 
 // One configuration for every node: the placeholders are filled in from the
@@ -122,7 +122,7 @@ TEST(DropDump, PlaceholdersOfLineOneAreFilledInFromTheEnvironment) {
   EXPECT_TRUE(HasLine(run.out, "configuration line 1 as written = "
                                "\"node%PCBNODE%%WCNODEID%/door.sys\""))
       << run.out;
-  EXPECT_TRUE(HasLine(run.out, "configuration line 1 as the door reads it = \"NODE7/DOOR.SYS\""))
+  EXPECT_TRUE(HasLine(run.out, "configuration line 1 as the door reads it = \"node7/door.sys\""))
       << run.out;
   EXPECT_TRUE(HasLine(run.out, "minutesLeft = 30")) << run.out;
 }
