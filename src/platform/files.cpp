@@ -497,7 +497,7 @@ std::string ReadWholeFile(std::string_view dosName) {
 }
 
 FileReader::FileReader(std::string_view dosName)
-    : path_(ResolveDosPath(dosName)), fd_(OpenOrThrow(path_, O_RDONLY)) {}
+    : path_(dosName), fd_(OpenForReading(dosName)) {}
 
 FileReader::~FileReader() { close(fd_); }
 
