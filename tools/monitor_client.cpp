@@ -161,12 +161,20 @@ bool PassKeys(Connection& c, hw::LocalTerminal& console) {
 
 }  // namespace
 
+std::vector<hw::NodeStatus> RunningNodes() {
+  std::vector<hw::NodeStatus> nodes;
+  for (int node : hw::MonitorSocketNodes(hw::MonitorFolder())) {
+    // A socket nobody answers on was left by a door that is gone.
+    if (auto status = AskStatus(node)) nodes.push_back(*status);
+  }
+  return nodes;
+}
+
 int ListMonitoredNodes(std::ostream& out, std::ostream& err) {
   const std::string folder = hw::MonitorFolder();
   bool any = false;
-  for (int node : hw::MonitorSocketNodes(folder)) {
-    const auto status = AskStatus(node);
-    if (!status) continue;  // a socket left by a door that is gone
+  for (const hw::NodeStatus& s : RunningNodes()) {
+    const hw::NodeStatus* status = &s;
     if (!any) out << "Node  Caller                     Left  Line              In door\n";
     any = true;
     out << hw::PadLeft(hw::PlainNumber(status->node), 4) << "  "
