@@ -65,12 +65,13 @@ hw::LocalTime Now() { return hw::RealClock().Now(); }
 
 std::vector<zq::WebNode> LiveNodes() {
   std::vector<zq::WebNode> nodes;
-  for (const hw::NodeStatus& s : RunningNodes()) nodes.push_back({s.node, s.caller, s.minutesInDoor});
+  for (const hw::NodeStatus& s : RunningNodes())
+    nodes.push_back({s.node, s.caller, s.minutesInDoor});
   return nodes;
 }
 
 void SleepStep() {
-  timespec step{0, kWatchStepMs * 1000000L};
+  timespec step{kWatchStepMs / 1000, kWatchStepMs % 1000 * 1000000L};
   nanosleep(&step, nullptr);
 }
 
@@ -83,7 +84,8 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
   std::optional<std::vector<zq::WebNode>> shown;
   std::vector<int> sockets;
   out << "zqtool: watching the monitor folder " << hw::MonitorFolder() << " for " << dir
-      << " (Ctrl-C stops)\n" << std::flush;
+      << " (Ctrl-C stops)\n"
+      << std::flush;
   for (int step = 0; !gStop; ++step) {
     const std::vector<int> now = hw::MonitorSocketNodes(hw::MonitorFolder());
     if (!shown || now != sockets || step % kStatusEverySteps == 0) {

@@ -101,8 +101,8 @@ void PublishTopTen(const hw::DoorSession& session, const TopTenTable& table,
   try {
     WriteWebFolder(dir, {session.bbsName, session.programTitle, now, table, {}, {}});
   } catch (const std::exception& e) {
-    if (!told) hw::SendToSystemLog(kSyslogIdent, "web folder " + dir + " not written: " +
-                                                     FailureText(e));
+    if (!told)
+      hw::SendToSystemLog(kSyslogIdent, "web folder " + dir + " not written: " + FailureText(e));
     told = true;
   }
 }

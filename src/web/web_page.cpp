@@ -12,12 +12,13 @@ namespace zq {
 namespace {
 
 constexpr int kJsonFormatVersion = 1;
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 // The ANSI bulletin's colours (bold SGR on black) as the PC palette shows them.
-constexpr const char* kStyle = R"(@font-face{font-family:"PC VGA";src:url("Px_IBM_VGA8.ttf") format("truetype")}
+constexpr const char* kStyle =
+    R"(@font-face{font-family:"PC VGA";src:url("Px_IBM_VGA8.ttf") format("truetype")}
 :root{color-scheme:dark}
 body{margin:0;padding:1rem .5rem;background:#111;color:#aaa;font-family:"PC VGA",monospace;font-size:16px;line-height:1.25}
 main{max-width:42em;margin:0 auto}
@@ -81,7 +82,8 @@ std::string Row(const char* colour, std::string_view cp437, const char* extra = 
 std::string TopTenTable(const WebBoard& board) {
   std::string out =
       "<table class=\"top-ten\">\n<colgroup><col class=\"place\"><col class=\"name\">"
-      "<col class=\"score\"><col class=\"rest\"></colgroup>\n<thead><tr><th class=\"place\">Place</th>"
+      "<col class=\"score\"><col class=\"rest\"></colgroup>\n<thead><tr><th "
+      "class=\"place\">Place</th>"
       "<th class=\"name\">Name</th><th class=\"score\">Score</th><th class=\"rest\"></th>"
       "</tr></thead>\n<tbody>\n";
   for (size_t i = 0; i < board.topTen.size(); ++i) {
@@ -98,9 +100,9 @@ std::string TopTenTable(const WebBoard& board) {
 std::string Screen(const WebBoard& board) {
   const BulletinTexts texts = BuildBulletins(board.gameTitle, "", board.topTen, board.made);
   const std::string rule(79, '\xCD');
-  return "<div class=\"screen\">\n" + Row("white", texts.plain[0]) +
-         Row("green", texts.plain[1]) + Row("yellow", rule, " rule") + TopTenTable(board) +
-         Row("yellow", rule, " rule") + "</div>\n";
+  return "<div class=\"screen\">\n" + Row("white", texts.plain[0]) + Row("green", texts.plain[1]) +
+         Row("yellow", rule, " rule") + TopTenTable(board) + Row("yellow", rule, " rule") +
+         "</div>\n";
 }
 
 std::string NodesSection(const std::vector<WebNode>& nodes) {
@@ -130,12 +132,23 @@ std::string HtmlText(std::string_view cp437) {
   out.reserve(cp437.size());
   for (const char c : cp437) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: hw::AppendUtf8(out, hw::Cp437ToUnicode(static_cast<uint8_t>(c)));
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        hw::AppendUtf8(out, hw::Cp437ToUnicode(static_cast<uint8_t>(c)));
     }
   }
   return out;
@@ -179,13 +192,13 @@ std::string IndexHtml(const WebBoard& board) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
       boardName + " - " + game + " Top Ten</title>\n<style>\n" + kStyle + "</style>\n</head>\n" +
-      "<body>\n<main>\n<h1>" + boardName + "</h1>\n<p class=\"month\">" + game +
-      " top ten for " + MonthName(board.made) + "</p>\n" + Screen(board);
+      "<body>\n<main>\n<h1>" + boardName + "</h1>\n<p class=\"month\">" + game + " top ten for " +
+      MonthName(board.made) + "</p>\n" + Screen(board);
   if (board.nodes) out += NodesSection(*board.nodes);
   if (board.leagueHtml) out += *board.leagueHtml;
   out += "<footer>\n<p>Made " + IsoDate(board.made) + " " + TwoDigits(board.made.hour) + ":" +
-         TwoDigits(board.made.minute) + ". The same list as <a href=\"" + kWebTopTenFile +
-         "\">" + kWebTopTenFile +
+         TwoDigits(board.made.minute) + ". The same list as <a href=\"" + kWebTopTenFile + "\">" +
+         kWebTopTenFile +
          "</a>. PC font from VileR's Ultimate Oldschool PC Font Pack (CC BY-SA 4.0).</p>\n"
          "</footer>\n</main>\n</body>\n</html>\n";
   return out;
