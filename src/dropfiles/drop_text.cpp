@@ -6,6 +6,7 @@
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
+#include "platform/path_problem.hpp"
 
 namespace hw {
 
@@ -194,13 +195,15 @@ std::string TodayMmDdYy(const DropContext& ctx) {
 
 uint8_t ByteValue(int32_t value) {
   if (value < 0 || value > 255) {
-    throw RuntimeError(kErrIllegalFunctionCall, 0, "value does not fit one byte");
+    throw RuntimeError(kErrIllegalFunctionCall, 0, std::to_string(value) + " does not fit one byte");
   }
   return static_cast<uint8_t>(value);
 }
 
 void CheckDropFile(std::string_view path, int16_t lineTag) {
-  if (!FileLength(path).has_value()) throw MissingDropFile{lineTag, std::string(path)};
+  if (FileLength(path).has_value()) return;
+  std::string problem = PathProblem(path);
+  throw MissingDropFile{lineTag, std::string(path), problem.empty() ? kNoSuchFile : problem};
 }
 
 }  // namespace hw

@@ -79,7 +79,9 @@ std::optional<Found> PlayerAt(const hw::RecordFile& file, uint32_t n, std::strin
 
 uint32_t NewRecordNumber(const hw::RecordFile& file) {
   const uint32_t count = file.Count();
-  if (count == UINT32_MAX) throw hw::RuntimeError(hw::kErrOverflow);
+  if (count == UINT32_MAX) {
+    throw hw::RuntimeError(hw::kErrOverflow, 0, file.Path() + ": no record number left");
+  }
   return count + 1;
 }
 
