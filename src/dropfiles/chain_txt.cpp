@@ -29,6 +29,16 @@ void TakeLogonSeconds(DoorSession& s, const std::string& line) {
   s.logonTime = TwoDigits(s.logonMinute / 60) + ":" + TwoDigits(s.logonMinute % 60);
 }
 
+// Lines 25 on are not read but for WWIV's node; a call needs the others, a
+// caller's name (the alias or the real name), the seconds left, the remote flag
+// and the port.
+void CheckLines(const DropLines& l) {
+  constexpr size_t kRequiredLines = 24;
+  l.Require(kRequiredLines);
+  if (!HoldsText(l[2])) l.Name(1);
+  for (const size_t number : {14, 15, 20}) l.MustBeNumber(number);
+}
+
 void TakeLines(DoorSession& s, DropLines& l) {
   s.userRecordNumber = l.Carried16(0);
   s.aliasName = l[1];
@@ -67,6 +77,7 @@ void ReadChainTxt(DoorSession& s, const DropContext&) {
   CheckDropFile(s.dropFilePath, kChainTag);
   WithLineTag(kChainTag, [&] {
     DropLines lines(s, kChainLines, true);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
   s.screenDisplay = true;
