@@ -164,11 +164,16 @@ void WriteBulletinFiles(std::string_view programTitle, const std::string& dataFi
 }
 
 void WriteTopTen(hw::DoorSession& session, const hw::LocalTime& now, std::optional<int32_t> score) {
+  WriteTopTenScoredUnderLock(session, now, [score] { return score; });
+}
+
+void WriteTopTenScoredUnderLock(hw::DoorSession& session, const hw::LocalTime& now,
+                                const std::function<std::optional<int32_t>()>& scoreNow) {
   hw::FileLock lock(hw::Trim(session.programName) + ".LCK");
   std::string dataFileName;
   TopTenTable table;
   LoadTopTen(session.programName, dataFileName, session.bulletinFileName, table);
-  if (score) MergeScore(table, session.userName, *score);
+  if (const std::optional<int32_t> score = scoreNow()) MergeScore(table, session.userName, *score);
   SortTopTen(table);
   WriteBulletinFiles(session.programTitle, dataFileName, session.bulletinFileName, table, now);
 }

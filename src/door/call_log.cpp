@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/charset.hpp"
+#include "console/charset.hpp"
 #include "platform/files.hpp"
 #include "platform/name_for_others.hpp"
 #include "platform/numbers.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "door/call_log.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "platform/system_log.hpp"

@@ -13,7 +13,7 @@
 #include "door/held_output.hpp"
 #include "door/program.hpp"
 #include "dropfiles/drop_files.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"

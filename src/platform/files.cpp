@@ -433,6 +433,13 @@ std::string ReadWholeFile(std::string_view dosName) {
   return contents;
 }
 
+FileReader::FileReader(std::string_view dosName)
+    : path_(ResolveDosPath(dosName)), fd_(OpenOrThrow(path_, O_RDONLY)) {}
+
+FileReader::~FileReader() { close(fd_); }
+
+size_t FileReader::Read(char* out, size_t size) { return ReadSome(fd_, out, size, path_); }
+
 void CopyFile(std::string_view fromDos, std::string_view toDos) {
   const std::string from = ResolveDosPath(fromDos);
   std::string to = ResolveDosPath(toDos);

@@ -42,6 +42,21 @@ void WriteFileAtomic(std::string_view dosName, std::string_view contents);
 void AppendLine(std::string_view dosName, std::string_view line);
 // Whole contents of a file (small files only: drop files, screens).
 std::string ReadWholeFile(std::string_view dosName);
+// A file read from its start a piece at a time, for files that may be too large
+// to hold (screen files). Opened (a regular file only) for the object's life.
+class FileReader {
+ public:
+  explicit FileReader(std::string_view dosName);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  // Up to `size` next bytes into out; 0 at the end of the file.
+  size_t Read(char* out, size_t size);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
 // Copies a file (the bulletin copies); throws on failure.
 void CopyFile(std::string_view fromDos, std::string_view toDos);
 // Removes the temporary files of rewrites that never finished (the door killed

@@ -11,7 +11,7 @@
 #include "dropfiles/door_session.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_version.hpp"
-#include "platform/local_display.hpp"
+#include "console/local_display.hpp"
 #include "screen/caller_output.hpp"
 #include "screen/wait_state.hpp"
 #include "serial/serial.hpp"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/charset.hpp"
+#include "console/charset.hpp"
 #include "platform/errors.hpp"
 #include "serial/telnet_input.hpp"
 

@@ -13,7 +13,7 @@
 #include <regex>
 #include <string>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/system_log.hpp"
 #include "support/door_harness.hpp"
 #include "support/scoped_env.hpp"

@@ -17,7 +17,7 @@
 
 #include "door/open_door.hpp"
 #include "door/program.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/errors.hpp"
 #include "screen/local_video.hpp"
 #include "serial/serial.hpp"

@@ -65,8 +65,9 @@ TEST_F(LineSafetyE2E, CallerOnTheControllingTerminalNeverReachesTheSysopSide) {
   // At the menu the door echoes what is typed: the line reached its input
   // routine, not a shell.
   const std::string echo = "echo SHELL_$((6*7))";
-  caller.Type(f5 + rights + echo + "\r");
+  caller.Type(f5 + rights + echo);
   ASSERT_TRUE(caller.WaitForText(22, echo));
+  caller.Type("\r");
   caller.HangUp();
   EXPECT_EQ(door.WaitForExit(), 0);
 
