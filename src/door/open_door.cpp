@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "door/call_log.hpp"
 #include "door/charset_probe.hpp"
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
@@ -97,22 +98,31 @@ void SetLocalSession(DoorSession& s, const LocalTime& now) {
   s.baudText = s.lockedRateText = "LOCAL";
 }
 
+// A start-up refused before any call: the message was on the local screen only,
+// which a door under a BBS has no one watching; CALLS.LOG keeps it.
+[[noreturn]] void RefuseStartup(Door& door, std::string why) {
+  door.callEnd = "start-up refused: " + PrintableDetail(why);
+  WriteCallLog(door);
+  throw DoorExit{kExitStartupRefused};
+}
+
 [[noreturn]] void NoConfigurationFile(Door& door) {
   ShowErrorBanner(door);
   LocalPrint(door, "No Configuration file has been specified!", MakeAttr(15, 0), 20, 20);
   WaitSeconds(door, kMessageSeconds);
-  throw DoorExit{0};
+  RefuseStartup(door, "no configuration file named");
 }
 
-[[noreturn]] void UnknownDropFile(Door& door) {
+[[noreturn]] void UnknownDropFile(Door& door, const std::string& configPath) {
   door.local.Terminal().Beep();
   LocalPrint(door,
              "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
              "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-             "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n",
+             "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT\r\n",
              MakeAttr(15, 0));
   WaitSeconds(door, kMessageSeconds);
-  throw DoorExit{0};
+  RefuseStartup(door, configPath + " line 1: " + door.session.dropFilePath +
+                          " names no drop file the door knows");
 }
 
 void CheckDosVersion(Door& door) {
@@ -176,7 +186,7 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
     // The drop file is read from, and written back into, this very folder.
     PinFolderOf(s.dropFilePath);
     const DropContext ctx{.now = door.clock.Now(), .configLines = door.configLines};
-    if (!ReadDropFile(s, ctx)) UnknownDropFile(door);
+    if (!ReadDropFile(s, ctx)) UnknownDropFile(door, configPath);
   }
   RemoveLeftoverTemporaryFiles(s);
 
@@ -210,7 +220,13 @@ DoorConfiguration ReadDoorConfiguration(const std::string& path) {
   DoorConfiguration config;
   config.lines = ReadTextLines(path, kConfigLinesKept);
   if (config.lines.size() < kConfigLinesRead) {
-    throw RuntimeError(kErrInputPastEnd, 0, "fewer than 4 lines in " + path);
+    static constexpr const char* kLineUse[kConfigLinesRead] = {
+        "the drop file's path", "the BBS's name", "the sysop's first name",
+        "the sysop's last name"};
+    const size_t missing = config.lines.size();
+    throw RuntimeError(kErrInputPastEnd, 0,
+                       path + " line " + std::to_string(missing + 1) + ": missing (" +
+                           kLineUse[missing] + ")");
   }
   config.dropFileLine = Trim(config.lines[0]);
   return config;
@@ -226,12 +242,12 @@ void OpenDoor(Door& door, const std::string& commandTail) {
     ClearLocalScreen(door);
     LocalPrint(door, "Error reading System File!!", MakeAttr(12, 0), 19, 20);
     WaitSeconds(door, kDropFileMessageSeconds);
-    ReportError(door, kErrFileNotFound, missing.lineTag, missing.path + ": no such file");
-  } catch (const ShortPcboardSys&) {
+    ReportError(door, kErrFileNotFound, missing.lineTag, missing.path + ": " + missing.problem);
+  } catch (const ShortPcboardSys& shortFile) {
     ClearLocalScreen(door);
     LocalPrint(door, "Error reading PCBOARD.SYS", MakeAttr(15, 0));
     WaitSeconds(door, kDropFileMessageSeconds);
-    throw DoorExit{0};
+    RefuseStartup(door, shortFile.detail);
   }
 }
 

@@ -124,7 +124,16 @@ bool EmulationHasAnsi(const std::string& line) {
   return code >= 1 && code <= 4;
 }
 
+// A call needs all 11 lines, the comm type and handle, a caller's name (the
+// real name or the handle) and the minutes left.
+void CheckLines(const DropLines& l) {
+  l.Require(kDoor32Lines);
+  for (const size_t number : {0, 1, 8}) l.MustBeNumber(number);
+  if (!HoldsText(l[5])) l.Name(6);
+}
+
 void TakeLines(DoorSession& s, DropLines& l, std::string* report) {
+  CheckLines(l);
   TakeLine(s, l, report);
   s.baudText = s.localMode ? "LOCAL" : l[2];
   s.lockedRateText = s.baudText;
