@@ -45,7 +45,7 @@ class LocalTerminal {
   // written into out; returns how many. When one of them woke the wait,
   // ServeExtra takes care of it (ReadKey does too); it returns true when keys
   // are waiting to be read.
-  static constexpr size_t kMaxExtraPollFds = 16;
+  static constexpr size_t kMaxExtraPollFds = 17;
   virtual size_t ExtraPollFds(std::span<pollfd> out) const {
     (void)out;
     return 0;
