@@ -48,6 +48,17 @@ std::string CallLogLine(const DoorSession& s, const LocalTime& now, std::string_
   return line;
 }
 
+void WriteCallLogNote(Door& door, std::string_view note) {
+  const DoorSession& s = door.session;
+  try {
+    AppendLine(kCallLogFile, Stamp(door.clock.Now()) + kSeparator + "node " +
+                                 std::to_string(s.nodeNumber) + kSeparator +
+                                 NameForOthers(Trim(s.userName)) + kSeparator +
+                                 NameForOthers(note));
+  } catch (const std::exception&) {
+  }
+}
+
 void WriteCallLog(Door& door) {
   try {
     UpdateTimeFields(door);

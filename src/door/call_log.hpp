@@ -28,6 +28,11 @@ std::string CallerCharset(const Door& door);
 std::string CallLogLine(const DoorSession& s, const LocalTime& now, std::string_view charset,
                         std::string_view ending);
 
+// Appends a line about the call that is not its end ("2026-03-21 14:05:09 |
+// node 1 | JOHN DOE | no monitors: ..."), when the door meets something the
+// sysop should know about. A log that cannot be written is passed over.
+void WriteCallLogNote(Door& door, std::string_view note);
+
 // Appends the call's line, ending door.callEnd (or "left normally"), with one
 // write. A log that cannot be written does not stop the call's end.
 void WriteCallLog(Door& door);

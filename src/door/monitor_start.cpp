@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "door/call_log.hpp"
 #include "monitor/monitor_socket.hpp"
 #include "monitor/monitor_terminal.hpp"
 #include "platform/numbers.hpp"
@@ -23,7 +24,9 @@ void ServeMonitors(Door& door) {
   const std::string folder = MonitorFolder();
   std::string why;
   const int fd = ListenForMonitors(folder, node, &why);
-  if (fd < 0) return;  // a door never writes to standard error; monitors are an extra
+  // A door never writes to standard error; monitors are an extra, so the call
+  // goes on and the sysop reads why in the call log.
+  if (fd < 0) return WriteCallLogNote(door, "no monitors: " + why);
   // The fields as the status line last computed them (every 30 s and on keys).
   auto status = [&door, node] {
     const DoorSession& s = door.session;

@@ -51,6 +51,9 @@ class LocalTerminal {
     return 0;
   }
   virtual bool ServeExtra() { return false; }
+  // A line of the console's own (a monitor's: why a key is refused), shown for
+  // a few seconds where its footer is; nothing where there is no footer.
+  virtual void Notice(std::string text) { (void)text; }
 };
 
 // No terminal: nothing is shown, no keys arrive.

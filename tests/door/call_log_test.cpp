@@ -8,6 +8,7 @@
 
 #include "door/door_exit.hpp"
 #include "door/live_call.hpp"
+#include "support/scoped_env.hpp"
 
 namespace hwtest {
 namespace {
@@ -51,6 +52,15 @@ TEST_F(CallLogTest, EachWayOutLeavesOneLineWithItsReason) {
     EXPECT_EQ(log, "2026-03-21 " + log.substr(11, 8) + " | node 1 | JOHN DOE | COM1, ANSI, cp437 | " +
                        c.ending + " | " + std::to_string(c.minutes) + " min\r\n");
   }
+}
+
+// A node that cannot be served to monitors still plays; the log says why.
+TEST_F(CallLogTest, ANodeWithoutMonitorsSaysWhyInTheLog) {
+  hwtest::ScopedEnv folder("HATCHWORK_MONITOR_DIR", "DOOR.SYS");
+  StartCall();
+  const std::string log = H().Dir().Read(hw::kCallLogFile);
+  EXPECT_EQ(log, "2026-03-21 " + log.substr(11, 8) +
+                     " | node 1 | JOHN DOE | no monitors: DOOR.SYS: not a folder of this user\r\n");
 }
 
 TEST(CallLog, ControlBytesOfTheNameAreBlankedAndErrorsSayWhat) {
