@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "monitor/monitor_socket.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 
 namespace hw {
 namespace {

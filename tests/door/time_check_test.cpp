@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "door/live_call.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "serial/serial.hpp"
 
 namespace hwtest {

@@ -15,7 +15,7 @@
 
 #include "monitor/monitor_protocol.hpp"
 #include "monitor/monitor_socket.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "support/door_harness.hpp"
 #include "support/host_launcher.hpp"
 #include "support/temp_dir.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "monitor/monitor_protocol.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "platform/name_for_others.hpp"
 
 namespace hw {
