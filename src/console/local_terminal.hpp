@@ -45,12 +45,15 @@ class LocalTerminal {
   // written into out; returns how many. When one of them woke the wait,
   // ServeExtra takes care of it (ReadKey does too); it returns true when keys
   // are waiting to be read.
-  static constexpr size_t kMaxExtraPollFds = 16;
+  static constexpr size_t kMaxExtraPollFds = 17;
   virtual size_t ExtraPollFds(std::span<pollfd> out) const {
     (void)out;
     return 0;
   }
   virtual bool ServeExtra() { return false; }
+  // A line of the console's own (a monitor's: why a key is refused), shown for
+  // a few seconds where its footer is; nothing where there is no footer.
+  virtual void Notice(std::string text) { (void)text; }
 };
 
 // No terminal: nothing is shown, no keys arrive.

@@ -104,7 +104,9 @@ class Serial {
   void OpenWith(std::unique_ptr<LineBackend> backend);
 
  private:
-  void Fill();  // reads what is available into the input buffer (telnet removed)
+  void Fill();  // reads what is available into the input buffer (telnet removed), bounded
+  size_t Unread() const;
+  void PeekFlowControl();  // a Ctrl-S or Ctrl-Q waiting behind a full type-ahead
   void TakeIn(std::string_view bytes);  // one read's bytes into the input buffer
   void TakeFlowControl(std::string& bytes);  // Ctrl-S and Ctrl-Q on a socket line
   bool WaitForXon();  // false when the line went or the output is dropped

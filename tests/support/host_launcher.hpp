@@ -49,6 +49,7 @@ class HostedDoor {
   // The path of the serial stand-in (kSerialDevice), for HATCHWORK_COMn.
   const std::string& DevicePath() const { return devicePath_; }
   bool Started() const { return pid_ > 0; }
+  // The host's direct child (the door, when argv[0] is the door itself).
   pid_t Pid() const { return pid_; }
   // A signal to the host's direct child (as ENiGMA sends SIGHUP at hang-up).
   void Signal(int sig);
