@@ -50,7 +50,7 @@ std::string CallLogLine(const DoorSession& s, const LocalTime& now, std::string_
 
 void WriteCallLog(Door& door) {
   try {
-    UpdateTimeFields(door);
+    SettleTimeFields(door);
     const std::string ending = door.callEnd.empty() ? "left normally" : door.callEnd;
     AppendLine(kCallLogFile,
                CallLogLine(door.session, door.clock.Now(), CallerCharset(door), ending));

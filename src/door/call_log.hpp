@@ -29,7 +29,8 @@ std::string CallLogLine(const DoorSession& s, const LocalTime& now, std::string_
                         std::string_view ending);
 
 // Appends the call's line, ending door.callEnd (or "left normally"), with one
-// write. A log that cannot be written does not stop the call's end.
+// write, with the minutes settled for the call (SettleTimeFields). A log that
+// cannot be written does not stop the call's end.
 void WriteCallLog(Door& door);
 
 }  // namespace hw

@@ -52,7 +52,7 @@ bool DropHeldOutput(Door& door, End end) {
 // False when the output is to be dropped.
 bool TakeSysopKeys(Door& door) {
   while (const std::optional<std::string> key = door.local.Terminal().ReadKey()) {
-    door.session.lastKeySeconds = SecondsOfDay(door.clock.Now());
+    door.session.lastKeySeconds = KeySecondNow(door);
     const uint16_t code = KeyCode(*key);
     if (code == kKeyF8) return DropHeldOutput(door, [&] { DispatchSysopKey(door, code); });
     if (ActsWhileHeld(code)) {

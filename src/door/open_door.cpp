@@ -11,6 +11,7 @@
 #include "door/monitor_start.hpp"
 #include "door/held_output.hpp"
 #include "door/program.hpp"
+#include "door/time_check.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/cell_screen.hpp"
 #include "platform/env_settings.hpp"
@@ -137,8 +138,8 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   s.esc = "\x1b";
   s.blank = " ";
   s.bs = "\b";
-  s.doorStartMinute = static_cast<int16_t>(MinuteOfDay(now));
-  s.lastKeySeconds = SecondsSinceMidnight(door);
+  StartDoorClock(door);
+  s.lastKeySeconds = KeySecondNow(door);
   s.cursorRow = s.cursorColumn = 1;
 
   const std::string upperTail = Upper(commandTail);

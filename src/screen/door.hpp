@@ -37,6 +37,8 @@ struct Door {
   // How the call ends, for the call log, said by the exit path that ends it
   // (hung up, keyboard timeout, ...); empty for a caller who left normally.
   std::string callEnd;
+  // The time fields were computed for the last time, on the way out.
+  bool timeFieldsSettled = false;
   // Called at step boundaries of the main flow (after each output operation and
   // each wait); the door layer sets it to act on carrier loss when armed.
   std::function<void(Door&)> stepBoundary;

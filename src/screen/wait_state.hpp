@@ -44,7 +44,7 @@ struct WaitState {
   // comes soon enough (or was already waiting), belongs to that answer.
   bool enterMayFollow = false;
   bool enterAlreadyWaiting = false;
-  int64_t hotKeyMsOfDay = 0;
+  int64_t hotKeySteadyMs = 0;
 };
 
 }  // namespace hw

@@ -133,6 +133,7 @@ class DoorHarness::SettlingClock final : public hw::Clock {
  public:
   explicit SettlingClock(DoorHarness& harness) : harness_(harness) {}
   hw::LocalTime Now() override { return harness_.clock_.Now(); }
+  int64_t SteadyMs() override { return harness_.clock_.SteadyMs(); }
   int Wait(std::span<pollfd> fds, int timeoutMs) override {
     if (timeoutMs != 0) harness_.Settle();
     return harness_.clock_.Wait(fds, timeoutMs);
