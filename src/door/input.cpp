@@ -201,7 +201,7 @@ bool RestOfSequenceCame(Door& door) {
     if (waited >= EscWaitMs(door)) return false;
     const WaitSeen seen = DoorWait(
         door, {.callerInput = true, .timeoutMs = static_cast<int>(EscWaitMs(door) - waited)});
-    if (seen.lineHungUp) return door.serial.CharWaiting() != 0;
+    if (seen.lineHungUp || seen.signalled) return door.serial.CharWaiting() != 0;
   }
 }
 

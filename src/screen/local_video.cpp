@@ -32,6 +32,7 @@ void WaitSeconds(Door& door, int16_t count, bool stopOnLocalKey) {
     const WaitSeen seen = DoorWait(door, {.lineHangUp = watchLine,
                                           .sysopKeys = stopOnLocalKey,
                                           .timeoutMs = static_cast<int>(total - elapsed)});
+    if (seen.signalled) break;  // the step boundary below ends the call
     if (seen.sysopKey) {
       // A key, or a keyboard that is gone: either ends the wait.
       NextSysopKey(door);
