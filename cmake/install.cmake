@@ -2,7 +2,7 @@
 #   bin/zqtrivia, bin/zqtool
 #   share/zqtrivia/          the sample installation, ZQ.DAT compiled from its source
 #   share/man/man6/zqtrivia.6.gz, share/man/man1/zqtool.1.gz
-#   share/doc/zqtrivia/      README, the sample's README, copyright (the licence)
+#   share/doc/zqtrivia/      README, the monitor protocol, the host guides, copyright (the licence)
 include(GNUInstallDirs)
 
 install(TARGETS zqtrivia zqtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -35,7 +35,8 @@ add_custom_target(install_files ALL DEPENDS ${hw_sample_questions} ${hw_man_outp
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/sample/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zqtrivia
   PATTERN "__pycache__" EXCLUDE)
 install(FILES ${hw_sample_questions} DESTINATION ${CMAKE_INSTALL_DATADIR}/zqtrivia)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/monitor-protocol.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The host guides, and the telnet wrapper they install, for a sysop without the sources.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/hosts DESTINATION ${CMAKE_INSTALL_DOCDIR}
         USE_SOURCE_PERMISSIONS)
@@ -44,7 +45,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
 
 set(CPACK_PACKAGE_NAME zqtrivia)
 set(CPACK_PACKAGE_VENDOR "the ZQ Trivia developers")
-set(CPACK_PACKAGE_CONTACT "the ZQ Trivia developers <zqtrivia@localhost>")
+# The maintainer is the project's own name: it has no mail address or web site of
+# its own yet, and an invented one would send bug reports nowhere. Add the
+# address (Name <mail>) and CPACK_DEBIAN_PACKAGE_HOMEPAGE once they exist.
+set(CPACK_PACKAGE_CONTACT "the ZQ Trivia developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multiple-choice trivia door for bulletin-board systems")
 # One string: a list here would reach the control file with its separators.
 set(CPACK_PACKAGE_DESCRIPTION "ZQ TRIVIA is a trivia game that a BBS runs as a door for one caller, with \
@@ -58,5 +62,4 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/zqtrivia")
 include(CPack)

@@ -1,6 +1,6 @@
 #include "fuzz_support.hpp"
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/little_endian.hpp"
 #include "platform/numbers.hpp"
 
@@ -121,14 +121,6 @@ bool DropFileSession(const std::string& path, const hw::DropContext& ctx, const 
     std::abort();
   }
   return false;
-}
-
-bool KnownFindings() {
-  static const bool known = [] {
-    const char* env = std::getenv("HW_FUZZ_KNOWN");
-    return env != nullptr && std::string_view(env) == "1";
-  }();
-  return known;
 }
 
 std::string Escaped(std::string_view bytes) {

@@ -12,7 +12,7 @@
 #include "dropfiles/drop_files.hpp"
 #include "platform/clock.hpp"
 #include "platform/errors.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 #include "screen/door.hpp"
 
 namespace hwfuzz {
@@ -89,11 +89,6 @@ std::string PcboardSysRecord(int16_t userRecord);
 // one of the door's own outcomes (a run-time error, the missing-file and
 // short-PCBOARD.SYS reports, a DoorExit); any other exception is a finding.
 bool DropFileSession(const std::string& path, const hw::DropContext& ctx, const char* stepName);
-
-// True when HW_FUZZ_KNOWN=1: the targets then let through the inputs of the
-// findings saved under fuzz/findings/ that they otherwise keep out, so that a
-// saved reproducer shows its fault again.
-bool KnownFindings();
 
 // The last part of a path the door would resolve, so that a name taken from
 // the input always stays inside the scratch folder: the text after the last

@@ -62,11 +62,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const hwfuzz::Scratch& scratch = hwfuzz::Scratch::Get();
   hwfuzz::Input in(data, size);
-  // Names are at most the record's 30 bytes unless HW_FUZZ_KNOWN=1: a longer
-  // one is never found again (fuzz/findings/player_records/name-over-30-bytes),
-  // which would end every search at once.
-  const size_t longest = hwfuzz::KnownFindings() ? 39 : zq::player_layout::kNameWidth;
-  const std::string userName(in.Take(in.Byte() % (longest + 1)));
+  // Names run past the record's 30 bytes: a longer one is cut as the round
+  // cuts it (fuzz/findings/player_records/name-over-30-bytes).
+  constexpr size_t kLongestName = 39;
+  const std::string userName(in.Take(in.Byte() % (kLongestName + 1)));
   const std::string_view file = in.Rest();
 
   for (size_t at = 0; at < file.size(); at += kRecordSize) CheckRoundTrip(file.substr(at));

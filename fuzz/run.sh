@@ -8,8 +8,9 @@
 #   fuzz/run.sh [seconds] [target...]      e.g. fuzz/run.sh 60 console drop_door_sys
 #   HW_FUZZ_BUILD=dir  HW_FUZZ_PARALLEL=n (default 4)
 #   HW_FUZZ_ROUNDTRIP=1  drop files must also read back and rewrite unchanged
-#   HW_FUZZ_KNOWN=1      let through the inputs of the findings under fuzz/findings/
-#                        (to check a fix: build/fuzz/fuzz_<target> fuzz/findings/<target>/*)
+#
+# Every saved finding under fuzz/findings/<target>/ is replayed first: a fault
+# once fixed must stay fixed (one by hand: build-fuzz/fuzz/fuzz_<target> FILE).
 #
 # The targets' scratch files go to /dev/shm when there is one: the door syncs
 # every rewrite to disk, which on tmpfs costs nothing and runs the drop-file
@@ -40,6 +41,15 @@ run_one() {
   t=$1
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
   rm -f "$build/findings/$t.failed"
+  : >"$build/findings/$t.log"
+  for f in "$root/fuzz/findings/$t"/*; do
+    [ -f "$f" ] || continue
+    if ! "$build/fuzz/fuzz_$t" -timeout=20 "$f" >>"$build/findings/$t.log" 2>&1; then
+      echo "$t: saved finding $(basename "$f") fails again, see $build/findings/$t.log"
+      : >"$build/findings/$t.failed"
+      return
+    fi
+  done
   # -timeout: an input that hangs is a finding, never a run that does not end.
   if "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
       -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" "$root/fuzz/corpus/$t" \

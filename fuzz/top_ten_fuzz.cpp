@@ -9,8 +9,8 @@
 
 #include "bulletin/top_ten.hpp"
 #include "fuzz_support.hpp"
-#include "platform/cell_screen.hpp"
-#include "platform/console_device.hpp"
+#include "console/cell_screen.hpp"
+#include "console/console_device.hpp"
 #include "platform/errors.hpp"
 #include "platform/name_for_others.hpp"
 
@@ -77,12 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hwfuzz::Input in(data, size);
   const int32_t score = Int32(in);
   std::string userName(in.Take(in.Byte() % 48));
-  // A name holding a line end splits its data-file line
-  // (fuzz/findings/top_ten/name-with-line-feed); kept out unless
-  // HW_FUZZ_KNOWN=1, so that the search goes on past it.
-  for (char& c : userName) {
-    if ((c == '\r' || c == '\n') && !hwfuzz::KnownFindings()) c = '?';
-  }
   scratch.Clear();
   scratch.Write(std::string(kProgram) + ".BUL", in.Rest());
   try {

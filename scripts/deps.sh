@@ -1,11 +1,41 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build and the tests need are installed.
-# As root it installs what is missing; otherwise it prints the one line to run.
-# Packages named as arguments are wanted as well (scripts/screenshots.sh names its own).
+# Makes sure the Debian packages a task needs are installed. As root it installs
+# what is missing; otherwise it prints the one line to run.
+#   bash scripts/deps.sh play [PACKAGE...]   build and play the door (scripts/play.sh)
+#   bash scripts/deps.sh test [PACKAGE...]   the whole test suite (scripts/test.sh)
+#   bash scripts/deps.sh --list PROFILE      print the profile's packages and stop
+# Packages named after the profile are wanted as well (scripts/screenshots.sh
+# names its own).
 set -euo pipefail
-# clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
-packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev libvterm-dev tmux nlohmann-json3-dev telnet
-  clang libclang-rt-14-dev man-db dpkg-dev "$@")
+list_only=0
+if [ "${1:-}" = --list ]; then
+  list_only=1
+  shift
+fi
+profile=${1:-}
+shift || true
+# The door and zqtool: a C++20 compiler, CMake, ncurses and the JSON reader of
+# zqtool import.
+play=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev)
+case $profile in
+  play) packages=("${play[@]}") ;;
+  # GoogleTest, libvterm (the caller's screen), tmux and telnet (real programs
+  # end to end), man-db and dpkg-dev (the installed man pages and the package),
+  # clang and its runtime libraries (libFuzzer, the sanitizers) for the fuzz targets.
+  test)
+    packages=("${play[@]}" libgtest-dev libvterm-dev tmux telnet man-db dpkg-dev
+      clang libclang-rt-14-dev)
+    ;;
+  *)
+    echo "usage: bash scripts/deps.sh [--list] play|test [PACKAGE...]" >&2
+    exit 2
+    ;;
+esac
+packages+=("$@")
+if [ "$list_only" = 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 missing=()
 for p in "${packages[@]}"; do
   # Installed, or installed with its triggers still to run (another dpkg at work).

@@ -3,14 +3,25 @@
 # sample installation with ZQ.DAT compiled from the question source, and starts
 # the door there as a local (sysop) session. The door's screen is 80 x 25; in a
 # smaller terminal (the common 80 x 24) it runs in its own 80 x 25 tmux session
-# shown in this terminal.
+# shown in this terminal. It needs only what building and playing need (the
+# compiler, CMake, ncurses; tmux for a small terminal): the test suite's tools
+# are scripts/test.sh's.
 #   BUILD_DIR  build folder (default: build)
 #   PLAY_DIR   the copy of the sample installation (default: play)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
 build=${BUILD_DIR:-build}
 play=${PLAY_DIR:-play}
+
+rows=25 cols=80
+if [ -t 0 ] && [ -t 1 ]; then
+  read -r rows cols < <(stty size) || true
+fi
+if [ "$rows" -ge 25 ] && [ "$cols" -ge 80 ]; then
+  bash scripts/deps.sh play
+else
+  bash scripts/deps.sh play tmux
+fi
 
 echo "Building zqtrivia and zqtool in $build/ (the first time takes a minute or so) ..."
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -29,10 +40,6 @@ echo
 echo "A local game, you being the sysop. To leave: E at the menu or at a question"
 echo "(then N, or Y to see the top ten), or F8 at any time."
 
-rows=25 cols=80
-if [ -t 0 ] && [ -t 1 ]; then
-  read -r rows cols < <(stty size) || true
-fi
 if [ "$rows" -ge 25 ] && [ "$cols" -ge 80 ]; then
   if [ -t 0 ]; then read -r -p "Press Enter to start. " _ || true; fi
   exec "$door" LOCAL

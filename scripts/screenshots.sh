@@ -8,7 +8,7 @@
 #   OUT_DIR    where the PNGs go (default: docs/images)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh ansilove python3
+bash scripts/deps.sh play tmux ansilove python3 telnet
 build=${BUILD_DIR:-build}
 out=${OUT_DIR:-docs/images}
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -30,6 +30,9 @@ printf '%s\r\n' ZQKWZ1.BLT ' 140 ,Wren Alder' ' 110 ,Jules Harrow' ' 90 ,Mira Ke
   ' 60 ,Otto Fenwick' ' 30 ,Lena Marsh' ' 0 ,NO NAME' ' 0 ,NO NAME' ' 0 ,NO NAME' \
   ' 0 ,NO NAME' ' 0 ,NO NAME' > "$game/ZQKWZ1.BUL"
 right=$(grep -m1 -i '^answer:' "$game/questions.txt" | tr -d ' \r' | cut -d: -f2)
+# The demonstration caller logs on now (DOOR.SYS line 44), so the status row
+# shows the minutes of this call, not the hours since the sample was written.
+awk -v now="$(date +%H:%M)" 'NR == 44 { $0 = now "\r" } 1' sample/DOOR.SYS > "$game/DOOR.SYS"
 
 t() { tmux -u -S "$sock" "$@"; }
 # Waits until the pane shows the text (10 s at most).
@@ -96,3 +99,32 @@ t send-keys -t call:0 H Enter
 wait_for call:console "Press (ENTER) to Continue"
 shot call:console sysop-console
 end_call call:console
+
+# What a caller sees in a plain telnet client: the stand-alone wrapper takes one
+# connection on a loopback port, Debian's telnet plays the caller in a UTF-8 pane.
+export ZQ_HOME=$game ZQ_DOOR=$door HATCHWORK_TELNET_NEGOTIATE=1
+python3 - "$work/port" "$PWD/docs/hosts/zqtrivia-telnet" <<'EOF' &
+import os, socket, sys
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(1)
+with open(sys.argv[1] + ".part", "w") as f:
+    f.write(str(listener.getsockname()[1]))
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+call, _ = listener.accept()
+listener.close()
+os.dup2(call.fileno(), 0)
+os.dup2(call.fileno(), 1)
+os.setsid()
+os.execv(sys.argv[2], [sys.argv[2]])
+EOF
+for _ in $(seq 100); do [ -f "$work/port" ] && break; sleep 0.1; done
+t new-session -d -s telnet -x 80 -y 25 -e LANG=C.UTF-8 "telnet 127.0.0.1 $(cat "$work/port")"
+wait_for telnet "Your choice please"
+t send-keys -t telnet Y Enter
+wait_for telnet "Press (ENTER) to Continue"
+t send-keys -t telnet Enter
+wait_for telnet "Welcome To Gloam-Strider Trivia"
+t send-keys -t telnet 1 Enter
+wait_for telnet "YOUR ANSWER =====>"
+shot telnet telnet-caller

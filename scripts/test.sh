@@ -4,7 +4,7 @@
 #   SANITIZE=1  build with AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 build=${BUILD_DIR:-build}
 san=OFF
 [ "${SANITIZE:-0}" = 1 ] && san=ON

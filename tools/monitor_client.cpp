@@ -14,8 +14,8 @@
 
 #include "monitor/monitor_protocol.hpp"
 #include "monitor/monitor_socket.hpp"
-#include "platform/keys.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/keys.hpp"
+#include "console/local_terminal.hpp"
 #include "platform/numbers.hpp"
 #include "text_encoding.hpp"
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/numbers.hpp"
+#include "question_source.hpp"
 #include "text_encoding.hpp"
 
 namespace zqtool {
@@ -68,6 +69,9 @@ void CheckText(size_t record, const std::string& name, const std::string& field,
                                " holds control bytes, which the game sends as they are"});
   } else if (text.empty()) {
     out.push_back({record, name + " is empty"});
+  } else if (width == kTextWidth && text.size() > kMaxQuestionLength) {
+    out.push_back({record, TooLongMessage(name, text.size(), kMaxQuestionLength) +
+                               ": the question wraps onto the screen's frame"});
   } else if (field.size() >= width && field[width - 1] != ' ') {
     out.push_back({record, name + " fills all " + std::to_string(width) +
                                " characters of its field and may be cut"});
@@ -85,6 +89,55 @@ void CheckSequence(const std::map<int, size_t>& firstRecordOf, std::vector<Findi
                                " the sequence returns to question 1 (there is no question " +
                                std::to_string(last + 1) + ")"});
   }
+}
+
+// Questions are asked in order, so a caller who notices that the right answers
+// repeat every few questions, or step through the letters, wins without reading.
+// Each rule guesses from the right answers already seen; the best one is named
+// when it beats chance (a quarter) by far: over 40% and three standard
+// deviations above a quarter, so a small file's luck is not reported.
+void CheckAnswerCycle(const std::vector<char>& rights, std::vector<Finding>& out) {
+  struct Rule {
+    std::string name;
+    size_t back;  // the letter this many questions before ...
+    int step;     // ... moved on by this many letters
+  };
+  const std::vector<Rule> rules = {
+      {"the same letter as the last right one", 1, 0},
+      {"the letter after the last right one", 1, 1},
+      {"the letter two after the last right one", 1, 2},
+      {"the letter before the last right one", 1, 3},
+      {"the right letter of two questions before", 2, 0},
+      {"the right letter of three questions before", 3, 0},
+      {"the right letter of four questions before", 4, 0},
+  };
+  const Rule* best = nullptr;
+  size_t bestHits = 0, bestGuesses = 0;
+  for (const Rule& rule : rules) {
+    if (rights.size() <= rule.back) continue;
+    size_t hits = 0;
+    for (size_t i = rule.back; i < rights.size(); ++i) {
+      const char earlier = rights[i - rule.back];
+      if (earlier < 'A' || earlier > 'D') continue;
+      hits += rights[i] == 'A' + (earlier - 'A' + rule.step) % 4;
+    }
+    const size_t guesses = rights.size() - rule.back;
+    if (!best || hits * bestGuesses > bestHits * guesses) {
+      best = &rule;
+      bestHits = hits;
+      bestGuesses = guesses;
+    }
+  }
+  if (!best) return;
+  const double g = static_cast<double>(bestGuesses);
+  const double aboveChance = static_cast<double>(bestHits) - g / 4;
+  if (bestHits * 5 <= bestGuesses * 2 || aboveChance * aboveChance <= 9 * g * 3 / 16) return;
+  out.push_back({0,
+                 "the right answers follow a short cycle: guessing " + best->name + " is right " +
+                     std::to_string(bestHits) + " times in " + std::to_string(bestGuesses) +
+                     " (" + std::to_string(bestHits * 100 / bestGuesses) +
+                     "%, chance is 25%); place them without a pattern",
+                 true});
 }
 
 }  // namespace
@@ -120,6 +173,13 @@ std::vector<Finding> CheckQuestions(const std::vector<zq::QuestionRecord>& recor
                    "sequence can never start again"});
   } else {
     CheckSequence(firstRecordOf, out);
+    // The right letters in the order the game asks them: 1, 2, 3 ... to the first gap.
+    std::vector<char> rights;
+    for (int n = 1; firstRecordOf.count(n); ++n) {
+      const std::string right = hw::Upper(hw::Trim(records[firstRecordOf.at(n) - 1].rightAnswer));
+      rights.push_back(right.size() == 1 ? right[0] : '?');
+    }
+    CheckAnswerCycle(rights, out);
   }
   if (trailingBytes > 0) {
     out.push_back({records.size() + 1, "is a partial record of " + std::to_string(trailingBytes) +

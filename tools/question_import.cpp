@@ -11,7 +11,6 @@ namespace zqtool {
 namespace {
 
 using zq::question_layout::kAnswerWidth;
-using zq::question_layout::kTextWidth;
 
 constexpr const char* kAnswerKeys[] = {"A", "B", "C", "D"};
 
@@ -84,11 +83,10 @@ class Planner {
       return std::nullopt;
     }
     if (value.size() > width) {
-      Refuse(place, name + " is " + std::to_string(value.size()) + " characters long, at most " +
-                        std::to_string(width) + " fit");
+      Refuse(place, TooLongMessage(name, value.size(), width));
       return std::nullopt;
     }
-    if (value.size() == width) {
+    if (width == kAnswerWidth && value.size() == width) {
       Warn(place, name + " fills all " + std::to_string(width) +
                       " characters of its field and may be cut on screen");
     }
@@ -97,7 +95,7 @@ class Planner {
 
   std::optional<Converted> Convert(const ImportedQuestion& q) {
     Converted c;
-    std::optional<std::string> text = Field(q.place, "question", q.text, kTextWidth);
+    std::optional<std::string> text = Field(q.place, "question", q.text, kMaxQuestionLength);
     bool fits = text.has_value();
     for (size_t i = 0; i < q.answers.size(); ++i) {
       std::optional<std::string> answer =

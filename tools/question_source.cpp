@@ -13,7 +13,6 @@ namespace zqtool {
 namespace {
 
 using zq::question_layout::kAnswerWidth;
-using zq::question_layout::kTextWidth;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -119,13 +118,12 @@ class Compiler {
       }
       return;
     }
-    const size_t width = field == kQuestion ? kTextWidth : kAnswerWidth;
-    const std::string limit = std::to_string(width) + " characters";
-    if (value.size() > width) {
-      Error(line, name + " is " + std::to_string(value.size()) + " characters long, at most " +
-                      limit + " fit");
-    } else if (value.size() == width) {
-      Warn(line, name + " fills all " + limit + " of its field and may be cut on screen");
+    const size_t limit = field == kQuestion ? kMaxQuestionLength : kAnswerWidth;
+    if (value.size() > limit) {
+      Error(line, TooLongMessage(name, value.size(), limit));
+    } else if (field != kQuestion && value.size() == kAnswerWidth) {
+      Warn(line, name + " fills all " + std::to_string(kAnswerWidth) +
+                     " characters of its field and may be cut on screen");
     }
   }
 
@@ -192,6 +190,11 @@ class Compiler {
 };
 
 }  // namespace
+
+std::string TooLongMessage(const std::string& name, size_t length, size_t limit) {
+  return name + " is " + std::to_string(length) + " characters long, at most " +
+         std::to_string(limit) + " fit";
+}
 
 CompiledSource CompileQuestionSource(const std::vector<std::string>& lines) {
   return Compiler().Run(lines);

@@ -24,6 +24,12 @@ namespace zqtool {
 
 // Highest question number the three-character number field can hold.
 inline constexpr size_t kMaxQuestions = 999;
+// The longest question the round screen shows on its row: it is written from
+// column 2, so an 80th character wraps onto the frame below.
+inline constexpr size_t kMaxQuestionLength = 79;
+
+// "question is 81 characters long, at most 79 fit", for compile and import alike.
+std::string TooLongMessage(const std::string& name, size_t length, size_t limit);
 
 struct SourceProblem {
   size_t line = 0;  // 1-based line of the source

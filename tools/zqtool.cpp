@@ -13,6 +13,7 @@
 #include "drop_dump.hpp"
 #include "file_problem.hpp"
 #include "monitor_client.hpp"
+#include "game/game_main.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
 #include "platform/dos_path.hpp"
@@ -54,8 +55,8 @@ constexpr const char* kSourceFormat = R"(Question source (UTF-8 text, stored in 
 
   A question with two answers (true or false) leaves out C: and D: and has the
   answer A or B. Questions are numbered 1, 2, 3 ... in source order (at most 999).
-  A question is at most 80 characters, each answer at most 25, the right answer
-  one of A to D. Any error is reported with its line number, and then nothing is
+  A question is at most 79 characters (an 80th would wrap on the round's screen),
+  each answer at most 25, the right answer one of A to D. Any error is reported with its line number, and then nothing is
   written; the question file is replaced only when the whole source is correct.
 )";
 
@@ -65,8 +66,12 @@ constexpr Command kCommands[] = {
     {"check", "ZQ.DAT", "report what the game would do wrong with a question file",
      R"(  Names every question the game would never ask (duplicate or zero-padded
   numbers, numbers after a gap, no question 1), right answers that are not A to D,
-  texts that fill their whole field and may have been cut, and a partial record
-  at the end. A question source text is not a question file: compile it first.
+  questions over 79 characters (they wrap on the screen), answers that fill their
+  whole field and may have been cut, and a partial record at the end. It warns
+  when the right answers, in the order they are asked, follow a short cycle a
+  caller could guess (the letter after the last right one, the same letter every
+  few questions); warnings leave the exit status 0. A question source text is not
+  a question file: compile it first.
 )"},
     {"import", "FILE SOURCE [--seed N]", "add the questions of a CSV or JSON file to a source",
      R"(  FILE is CSV or JSON, told apart by its name (.csv, .json) or else by its first
@@ -139,6 +144,7 @@ std::string Help() {
     text += line + c.summary + "\n";
   }
   text += "  --help                  show this text; COMMAND --help shows one command\n";
+  text += "  --version               show zqtool's version\n";
   for (const Command& c : kCommands) {
     if (*c.details == '\0') continue;
     text += "\n";
@@ -252,7 +258,9 @@ int Check(const std::string& path) {
   std::vector<zq::QuestionRecord> records;
   for (const std::string& bytes : file.records) records.push_back(zq::DecodeQuestion(bytes));
   const std::vector<zqtool::Finding> findings = zqtool::CheckQuestions(records, file.partialBytes);
+  size_t warnings = 0;
   for (const auto& f : findings) {
+    warnings += f.warning;
     if (f.record == 0) {
       std::cout << path;
     } else {
@@ -261,13 +269,14 @@ int Check(const std::string& path) {
         std::cout << " (question \"" << zqtool::Cp437ToUtf8(records[f.record - 1].number) << "\")";
       }
     }
-    std::cout << ": " << f.message << "\n";
+    std::cout << ": " << (f.warning ? "warning: " : "") << f.message << "\n";
   }
+  const size_t faults = findings.size() - warnings;
   std::cout << path << ": " << zqtool::Counted(records.size(), "record", "records") << ", "
-            << (findings.empty() ? "no faults"
-                                 : zqtool::Counted(findings.size(), "fault", "faults"))
-            << " found\n";
-  return findings.empty() ? kExitOk : kExitFaults;
+            << (faults == 0 ? "no faults" : zqtool::Counted(faults, "fault", "faults")) << " found"
+            << (warnings == 0 ? "" : ", " + zqtool::Counted(warnings, "warning", "warnings"))
+            << "\n";
+  return faults == 0 ? kExitOk : kExitFaults;
 }
 
 // The arguments after the command: their count in range, and nothing that
@@ -377,6 +386,15 @@ int ImportCommand(const std::vector<std::string>& args, const std::string& usage
 }
 
 int Players(const std::string& path) {
+  // A new installation has no player file until the first round is saved.
+  std::error_code ec;
+  const std::filesystem::path resolved = hw::ResolveDosPath(path);
+  const std::filesystem::path folder = resolved.parent_path();
+  if (!std::filesystem::exists(resolved, ec) &&
+      (folder.empty() || std::filesystem::is_directory(folder, ec))) {
+    std::cout << path << ": no players yet (the game creates the file at the first round)\n";
+    return kExitOk;
+  }
   const RecordBytes file = ReadRecords(path, zq::player_layout::kRecordSize);
   for (const std::string& bytes : file.records) {
     std::cout << zqtool::FormatPlayer(zq::DecodePlayer(bytes)) << "\n";
@@ -439,6 +457,10 @@ int Run(const std::vector<std::string>& args) {
   if (IsHelp(args[0]) || args[0] == "help") {
     const Command* about = args.size() > 1 ? FindCommand(args[1]) : nullptr;
     std::cout << (about ? CommandHelp(*about) : Help());
+    return kExitOk;
+  }
+  if (args[0] == "--version") {
+    std::cout << "zqtool " << zq::kVersionNumber << "\n";
     return kExitOk;
   }
   const Command* command = FindCommand(args[0]);

@@ -6,7 +6,7 @@
 #include "door/error_report.hpp"
 #include "door/program.hpp"
 #include "dropfiles/drop_files.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
 #include "screen/local_video.hpp"

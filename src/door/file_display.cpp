@@ -11,7 +11,7 @@
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/time_check.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
@@ -24,6 +24,7 @@ namespace hw {
 namespace {
 
 constexpr size_t kBlockBytes = 256;
+constexpr size_t kReadBytes = 64 * kBlockBytes;  // read from the file at once
 constexpr int kLinesPerPage = 21;
 constexpr int16_t kMissingFileSeconds = 2;
 
@@ -124,18 +125,25 @@ void ShowFile(Door& door, std::string& name, int16_t afterMode, int16_t abortabl
   DoorSession& s = door.session;
   CellScreen& cells = door.local.Cells();
   cells.SetWindow(1, CellScreen::kRows);
-  const std::string contents = ReadWholeFile(name);
-  size_t p = 0;
-  while (p < contents.size()) {
+  // Read a piece at a time: a screen file may be larger than memory, and a
+  // hang-up is seen after every block however long the file is.
+  FileReader file(name);
+  std::array<char, kReadBytes> buffer;
+  size_t held = 0, at = 0;
+  for (;;) {
+    if (at == held) {
+      held = file.Read(buffer.data(), buffer.size());
+      at = 0;
+      if (held == 0) break;
+    }
     if (abortable == 1 && !s.localMode && IsStopByte(ReadCallerByte(door))) break;
     const bool keyPressed = NextSysopKey(door).has_value();
     if (keyPressed && abortable == 1) break;
-    const size_t length = std::min(kBlockBytes, contents.size() - p);
-    const std::string_view block(contents.data() + p, length);
+    const std::string_view block(buffer.data() + at, std::min(kBlockBytes, held - at));
     if (s.screenDisplay) door.local.WriteConsole(block);
     SendToCaller(door, block);
     door.local.Present();
-    p += length;
+    at += block.size();
     RunStepBoundary(door);
   }
   cells.SetWindow(1, kLastTextRow);

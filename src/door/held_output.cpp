@@ -6,7 +6,7 @@
 #include "door/door_exit.hpp"
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/text_output.hpp"
 

@@ -11,7 +11,7 @@
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
 #include "platform/clock.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/local_video.hpp"
 #include "screen/text_output.hpp"
@@ -80,7 +80,7 @@ void StepBack(Door& door, InputLines& lines) {
     --s.cursorRow;
     s.cursorColumn = kLastColumn;
   }
-  SendToCaller(door, "\b \b");
+  EraseCallerCell(door);
   s.inputText.pop_back();
   cells.SetCursor(s.cursorRow, s.cursorColumn);
   cells.SetCursorVisible(true);
@@ -205,22 +205,62 @@ bool RestOfSequenceCame(Door& door) {
   }
 }
 
-// A hot-key answer took its key: an ENTER right behind it is part of it.
-void ExpectEnterAfterHotKey(Door& door) {
+enum class KeySide { kNone, kCaller, kSysop };
+
+// Whose printable key the pass took, by the rules of DecidePass: ENTER and
+// backspace from either side come first, and the sysop's key wins a tie.
+KeySide TakenFrom(const PassKeys& keys) {
+  if (IsBackspace(keys.caller) || IsBackspace(keys.sysop)) return KeySide::kNone;
+  if (keys.caller == kCrByte || keys.sysop == kCrByte) return KeySide::kNone;
+  if (keys.sysop >= 32) return KeySide::kSysop;
+  return keys.caller >= 32 ? KeySide::kCaller : KeySide::kNone;
+}
+
+// A hot-key answer took its key: an ENTER right behind it from the same side
+// is part of it. In a local session the player is the sysop.
+void ExpectEnterAfterHotKey(Door& door, KeySide side) {
   WaitState& w = door.waits;
   w.enterMayFollow = true;
+  w.enterFromSysop = side == KeySide::kSysop;
   w.enterAlreadyWaiting = false;
   w.hotKeySteadyMs = door.clock.SteadyMs();
 }
 
-// True when byte is the ENTER of the hot key before it (and so dropped).
-bool EnterOfHotKey(Door& door, int16_t byte) {
+// True when the key (a byte, the side's next one) is the ENTER of the hot key
+// before it, and so dropped.
+bool EnterOfHotKey(Door& door, KeySide side, int key) {
   WaitState& w = door.waits;
-  if (!w.enterMayFollow) return false;
+  if (!w.enterMayFollow || w.enterFromSysop != (side == KeySide::kSysop)) return false;
   w.enterMayFollow = false;
-  if (byte != kCrByte) return false;
+  if (key != kCrByte) return false;
   return w.enterAlreadyWaiting ||
          door.clock.SteadyMs() - w.hotKeySteadyMs <= EnterAfterKeyMs(door);
+}
+
+// At the start of the next input: an ENTER the side of the hot key has already
+// typed belongs to that hot key, however long the door took to get here. The
+// sysop's keyboard cannot be looked at without reading it, so its next key is
+// taken now and, when it is no such ENTER, kept for the first pass.
+void NoteEnterAlreadyTyped(Door& door) {
+  WaitState& w = door.waits;
+  if (!w.enterMayFollow) return;
+  if (!w.enterFromSysop) {
+    if (door.serial.CharWaiting()) w.enterAlreadyWaiting = true;
+    return;
+  }
+  std::optional<std::string> key = NextSysopKey(door);
+  if (!key) return;
+  w.enterAlreadyWaiting = true;
+  const int code = key->size() == 1 ? static_cast<uint8_t>((*key)[0]) : 0;
+  if (!EnterOfHotKey(door, KeySide::kSysop, code)) w.heldKeys.push_front(std::move(*key));
+}
+
+// The sysop's key of one pass, less the ENTER of the sysop's hot key.
+std::optional<std::string> NextSysopKeyOfPass(Door& door) {
+  std::optional<std::string> key = NextSysopKey(door);
+  const int code = key && key->size() == 1 ? static_cast<uint8_t>((*key)[0]) : 0;
+  if (key && EnterOfHotKey(door, KeySide::kSysop, code)) return std::nullopt;
+  return key;
 }
 
 // How long the input routine may sleep: until the door's own next check or
@@ -252,7 +292,7 @@ int16_t ReadCallerByte(Door& door) {
       if (byte >= 0x40 && byte <= 0x7E) continue;  // the final byte ends it
       // Anything else breaks the sequence off and counts as itself.
     }
-    if (EnterOfHotKey(door, byte)) continue;
+    if (EnterOfHotKey(door, KeySide::kCaller, byte)) continue;
     if (byte != kEscByte) return byte;
     if (!RestOfSequenceCame(door)) return byte;  // a lone ESC
     const int16_t next = door.serial.ReadChar();
@@ -285,9 +325,7 @@ void GetInput(Door& door, const InputOptions& opt) {
   s.inputText.clear();
   // The silence goes on from the last key, whichever prompt it was typed at.
   const int64_t start = door.clock.SteadySeconds();
-  if (door.waits.enterMayFollow && door.serial.CharWaiting()) {
-    door.waits.enterAlreadyWaiting = true;
-  }
+  NoteEnterAlreadyTyped(door);
   InputLines lines;
   DisplayText(door, opt.prompt,
               {.fg = opt.promptFg,
@@ -310,13 +348,15 @@ void GetInput(Door& door, const InputOptions& opt) {
       keys.caller = ReadCallerByte(door);
       if (s.useFossil && keys.caller == kFossilIdleByte) keys.caller = 0;
     }
-    const std::optional<std::string> key = NextSysopKey(door);
+    const std::optional<std::string> key = NextSysopKeyOfPass(door);
     if (key && key->size() == 1) keys.sysop = static_cast<uint8_t>((*key)[0]);
 
     if (DecidePass(door, lines, opt, keys)) {
-      // Returned at the caller's key itself (a hot key): the ENTER the caller
-      // may type behind it is part of this answer, not of the next prompt.
-      if (keys.caller >= 32 && keys.sysop < 32) ExpectEnterAfterHotKey(door);
+      // Returned at a key itself (a hot key): the ENTER its typist may type
+      // behind it is part of this answer, not of the next prompt.
+      if (const KeySide side = TakenFrom(keys); side != KeySide::kNone) {
+        ExpectEnterAfterHotKey(door, side);
+      }
       return;
     }
 

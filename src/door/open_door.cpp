@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "door/call_log.hpp"
 #include "door/charset_probe.hpp"
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
@@ -13,8 +14,9 @@
 #include "door/program.hpp"
 #include "door/time_check.hpp"
 #include "dropfiles/drop_files.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
+#include "platform/file_place.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
@@ -40,20 +42,36 @@ bool Contains(std::string_view text, std::string_view what) {
 
 }  // namespace
 
-// The first occurrence of each placeholder, in this order, becomes the
-// variable's value as it stands.
+namespace {
+
+// The placeholders of line 1, in the order they are filled in.
+constexpr std::pair<std::string_view, const char*> kPlaceholders[] = {
+    {"%PCBDRIVE%", "PCBDRIVE"},
+    {"%PCBDIR%", "PCBDIR"},
+    {"%PCBNODE%", "PCBNODE"},
+    {"%WCNODEID%", "WCNODEID"},
+};
+
+}  // namespace
+
+// The first occurrence of each placeholder (in any case), in this order,
+// becomes the variable's value as it stands.
 std::string ExpandDropFilePath(std::string path) {
-  static constexpr std::pair<std::string_view, const char*> kPlaceholders[] = {
-      {"%PCBDRIVE%", "PCBDRIVE"},
-      {"%PCBDIR%", "PCBDIR"},
-      {"%PCBNODE%", "PCBNODE"},
-      {"%WCNODEID%", "WCNODEID"},
-  };
   for (const auto& [placeholder, variable] : kPlaceholders) {
-    const size_t at = path.find(placeholder);
+    const size_t at = Upper(path).find(placeholder);
     if (at != std::string::npos) path.replace(at, placeholder.size(), SettingOr(variable, ""));
   }
   return path;
+}
+
+std::vector<std::string> UnsetPlaceholders(std::string_view path) {
+  std::vector<std::string> unset;
+  for (const auto& [placeholder, variable] : kPlaceholders) {
+    if (Contains(Upper(std::string(path)), placeholder) && SettingOr(variable, "").empty()) {
+      unset.emplace_back(variable);
+    }
+  }
+  return unset;
 }
 
 namespace {
@@ -81,22 +99,31 @@ void SetLocalSession(DoorSession& s, const LocalTime& now) {
   s.baudText = s.lockedRateText = "LOCAL";
 }
 
+// A start-up refused before any call: the message was on the local screen only,
+// which a door under a BBS has no one watching; CALLS.LOG keeps it.
+[[noreturn]] void RefuseStartup(Door& door, std::string why) {
+  door.callEnd = "start-up refused: " + PrintableDetail(why);
+  WriteCallLog(door);
+  throw DoorExit{kExitStartupRefused};
+}
+
 [[noreturn]] void NoConfigurationFile(Door& door) {
   ShowErrorBanner(door);
   LocalPrint(door, "No Configuration file has been specified!", MakeAttr(15, 0), 20, 20);
   WaitSeconds(door, kMessageSeconds);
-  throw DoorExit{0};
+  RefuseStartup(door, "no configuration file named");
 }
 
-[[noreturn]] void UnknownDropFile(Door& door) {
+[[noreturn]] void UnknownDropFile(Door& door, const std::string& configPath) {
   door.local.Terminal().Beep();
   LocalPrint(door,
              "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
              "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-             "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n",
+             "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT\r\n",
              MakeAttr(15, 0));
   WaitSeconds(door, kMessageSeconds);
-  throw DoorExit{0};
+  RefuseStartup(door, configPath + " line 1: " + door.session.dropFilePath +
+                          " names no drop file the door knows");
 }
 
 void CheckDosVersion(Door& door) {
@@ -153,11 +180,14 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   if (TailHasWord(commandTail, "LOCAL")) {
     SetLocalSession(s, now);
   } else {
-    const std::string configPath = Trim(s.commandLine);
+    // A Linux path is opened as the sysop wrote it, never upper-cased.
+    const std::string configPath = Trim(commandTail.substr(0, s.commandLine.size()));
     if (configPath.empty()) NoConfigurationFile(door);
     ReadConfiguration(door, configPath);
+    // The drop file is read from, and written back into, this very folder.
+    PinFolderOf(s.dropFilePath);
     const DropContext ctx{.now = door.clock.Now(), .configLines = door.configLines};
-    if (!ReadDropFile(s, ctx)) UnknownDropFile(door);
+    if (!ReadDropFile(s, ctx)) UnknownDropFile(door, configPath);
   }
   RemoveLeftoverTemporaryFiles(s);
 
@@ -191,27 +221,34 @@ DoorConfiguration ReadDoorConfiguration(const std::string& path) {
   DoorConfiguration config;
   config.lines = ReadTextLines(path, kConfigLinesKept);
   if (config.lines.size() < kConfigLinesRead) {
-    throw RuntimeError(kErrInputPastEnd, 0, "fewer than 4 lines in " + path);
+    static constexpr const char* kLineUse[kConfigLinesRead] = {
+        "the drop file's path", "the BBS's name", "the sysop's first name",
+        "the sysop's last name"};
+    const size_t missing = config.lines.size();
+    throw RuntimeError(kErrInputPastEnd, 0,
+                       path + " line " + std::to_string(missing + 1) + ": missing (" +
+                           kLineUse[missing] + ")");
   }
-  config.dropFileLine = Trim(Upper(config.lines[0]));
+  config.dropFileLine = Trim(config.lines[0]);
   return config;
 }
 
 void OpenDoor(Door& door, const std::string& commandTail) {
   // The exit paths look at the tail as given, whenever they run.
   door.session.commandTail = commandTail;
+  UnpinFolders();  // a new call: no folder of an earlier one counts
   try {
     WithErrorTrap(door, [&] { OpenDoorSteps(door, commandTail); });
   } catch (const MissingDropFile& missing) {
     ClearLocalScreen(door);
     LocalPrint(door, "Error reading System File!!", MakeAttr(12, 0), 19, 20);
     WaitSeconds(door, kDropFileMessageSeconds);
-    ReportError(door, kErrFileNotFound, missing.lineTag, missing.path + ": no such file");
-  } catch (const ShortPcboardSys&) {
+    ReportError(door, kErrFileNotFound, missing.lineTag, missing.path + ": " + missing.problem);
+  } catch (const ShortPcboardSys& shortFile) {
     ClearLocalScreen(door);
     LocalPrint(door, "Error reading PCBOARD.SYS", MakeAttr(15, 0));
     WaitSeconds(door, kDropFileMessageSeconds);
-    throw DoorExit{0};
+    RefuseStartup(door, shortFile.detail);
   }
 }
 

@@ -6,7 +6,7 @@
 #include "door/input.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/sysop_keys.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/clock.hpp"
 #include "screen/clearing.hpp"
 #include "screen/status_line.hpp"

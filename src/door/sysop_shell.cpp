@@ -14,7 +14,7 @@
 #include "door/time_check.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/sysop_keys.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
 #include "screen/clearing.hpp"
 #include "screen/text_output.hpp"

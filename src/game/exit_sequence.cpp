@@ -8,6 +8,7 @@
 #include "door/door_exit.hpp"
 #include "door/file_display.hpp"
 #include "door/pause_prompts.hpp"
+#include "game/player_file.hpp"
 #include "game/sysop_cfg.hpp"
 #include "platform/dos_path.hpp"
 #include "platform/files.hpp"
@@ -21,14 +22,15 @@ namespace {
 
 constexpr int16_t kClosingScreenSeconds = 2;
 
-// Without a round in this session there is no score: a listed caller keeps the
-// listed one instead of being set to 0.
-std::optional<int32_t> SessionScore(const TriviaState& trivia) {
-  if (trivia.scoreText.empty()) return std::nullopt;
-  return hw::TextToInt32(trivia.scoreText);
-}
-
 }  // namespace
+
+void WriteCallerTopTen(Game& game) {
+  // Without a round in this session there is no score: a listed caller keeps
+  // the listed one instead of being set to 0.
+  WriteTopTenScoredUnderLock(game.door.session, game.door.clock.Now(), [&game] {
+    return ScoreForTopTen(game.trivia, game.door.session.userName);
+  });
+}
 
 void CopyBulletin(const std::string& from, const std::string& destination) {
   std::string to = hw::Trim(destination);
@@ -54,7 +56,7 @@ void ExitSequence(Game& game) {
   hw::Door& door = game.door;
   hw::ClearScreen(door, 0);
   hw::ClearScreen(door, 0);
-  WriteTopTen(door.session, door.clock.Now(), SessionScore(game.trivia));
+  WriteCallerTopTen(game);
   hw::ShowFile(door, "0006.DAT", 0, 0);
   hw::WaitSeconds(door, kClosingScreenSeconds);
   hw::ShowFile(door, "0005.DAT", 0, 0);

@@ -103,19 +103,21 @@ void DrawMenu(Game& game) {
 // Prompts until 1, E or H; the menu is not redrawn between tries.
 std::string ReadMenuChoice(Game& game) {
   for (;;) {
-    hw::GetInput(game.door, {.maxLength = 0,
-                             .timeoutSeconds = kPromptTimeoutSeconds,
-                             .echoFg = 11,
-                             .echoBg = 0,
-                             .returnAtMax = 1,
-                             .prompt = "",
-                             .promptFg = 13,
-                             .promptBg = 0,
-                             .promptRow = 22,
-                             .promptCol = 43,
-                             .echo = 1});
+    const hw::InputOptions prompt{.maxLength = 0,
+                                  .timeoutSeconds = kPromptTimeoutSeconds,
+                                  .echoFg = 11,
+                                  .echoBg = 0,
+                                  .returnAtMax = 1,
+                                  .prompt = "",
+                                  .promptFg = 13,
+                                  .promptBg = 0,
+                                  .promptRow = 22,
+                                  .promptCol = 43,
+                                  .echo = 1};
+    hw::GetInput(game.door, prompt);
     const std::string choice = hw::Upper(game.door.session.inputText);
     if (choice == "1" || choice == "E" || choice == "H") return choice;
+    EraseRefusedInput(game.door, prompt);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "game/round.hpp"
 
-#include "bulletin/top_ten.hpp"
+#include <algorithm>
+
 #include "door/file_display.hpp"
 #include "door/input.hpp"
 #include "door/pause_prompts.hpp"
@@ -50,6 +51,7 @@ std::string ReadRoundKey(Game& game) {
     hw::GetInput(game.door, kAnswerPrompt);
     std::string key = hw::Upper(game.door.session.inputText);
     if (IsRoundKey(key)) return key;
+    EraseRefusedInput(game.door, kAnswerPrompt);
   }
 }
 
@@ -67,7 +69,7 @@ void TellNoQuestions(Game& game) {
 }
 
 void ViewTopTen(Game& game) {
-  WriteTopTen(game.door.session, game.door.clock.Now(), hw::TextToInt32(game.trivia.scoreText));
+  WriteCallerTopTen(game);
   hw::AskTopTen(game.door, "N");
   hw::PressEnter(game.door);
 }
@@ -80,6 +82,27 @@ void ShowHelp(Game& game) {
 }
 
 }  // namespace
+
+void EraseRefusedInput(hw::Door& door, const hw::InputOptions& prompt) {
+  const hw::DoorSession& s = door.session;
+  constexpr int kLastColumn = 80, kLastRow = 23;
+  const int row = prompt.promptRow, entry = prompt.promptCol + static_cast<int>(prompt.prompt.size());
+  const int firstRowCells = std::max(0, kLastColumn + 1 - entry);
+  // After a timeout the input is gone but the cursor stands where it ended;
+  // after ENTER the cursor is on the line below it.
+  const bool timedOut = s.inputText == "-1" && s.cursorRow == row;
+  const int typed = timedOut ? s.cursorColumn - entry : static_cast<int>(s.inputText.size());
+  const int lastRow = typed > firstRowCells ? std::min<int>(s.cursorRow - 1, kLastRow) : row;
+  if (typed > 0) {
+    hw::DisplayText(door, std::string(static_cast<size_t>(std::min(typed, firstRowCells)), ' '),
+                    {.fg = prompt.echoFg,
+                     .bg = prompt.echoBg,
+                     .row = static_cast<int16_t>(row),
+                     .col = static_cast<int16_t>(entry)});
+  }
+  // A wrapped input went on from column 1 of the rows below.
+  for (int r = row + 1; r <= lastRow; ++r) hw::ClearToEol(door, static_cast<int16_t>(r), 1, 0);
+}
 
 std::string ScoreAfterRightAnswer(const std::string& scoreText) {
   const int32_t score = int32_t{ScoreValue(scoreText)} + kPointsPerAnswer;

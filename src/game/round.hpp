@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/input.hpp"
 #include "game/game_main.hpp"
 #include "game/player_file.hpp"
 
@@ -26,6 +27,10 @@ void ShowRoundScreen(Game& game);
 // Compares the caller's input with the right answer, updates the score and shows
 // the verdict for two seconds.
 void CheckAnswer(Game& game);
+// Blanks what a refused input left after its prompt (asked with `prompt`, the
+// prompt's text without colour codes), so that the next try starts on a clean
+// line: "AB" then "7" would show "7B".
+void EraseRefusedInput(hw::Door& door, const hw::InputOptions& prompt);
 // scoreText after a right answer: 10 more, never past kMaxScore.
 std::string ScoreAfterRightAnswer(const std::string& scoreText);
 

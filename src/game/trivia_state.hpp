@@ -6,6 +6,15 @@
 
 namespace zq {
 
+// The player file as a new player's round found it: the save looks for the
+// name again only in the records added since, while the file is the same one
+// and no shorter.
+struct PlayerFileMark {
+  bool newPlayer = false;
+  uint64_t device = 0, inode = 0;
+  uint32_t records = 0;
+};
+
 struct TriviaState {
   std::string questionFilePath;     // "ZQ.DAT"
   std::string playerFilePath;       // "PLAYERS.DAT"
@@ -22,6 +31,7 @@ struct TriviaState {
   std::string playerName;
   uint32_t playerRecordNumber = 0;  // 32 bits: a board may hold millions of players
   int32_t loadedScore = 0;          // the score at load: a save adds only what was won since
+  PlayerFileMark playerFileAtLoad;
   std::array<std::string, 4> reservedFields;
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 
 namespace hw {
 

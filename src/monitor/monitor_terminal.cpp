@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "monitor/monitor_socket.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 
 namespace hw {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "monitor/monitor_protocol.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 
 namespace hw {
 

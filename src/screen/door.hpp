@@ -11,7 +11,7 @@
 #include "dropfiles/door_session.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_version.hpp"
-#include "platform/local_display.hpp"
+#include "console/local_display.hpp"
 #include "screen/caller_output.hpp"
 #include "screen/wait_state.hpp"
 #include "serial/serial.hpp"
@@ -39,6 +39,9 @@ struct Door {
   std::string callEnd;
   // The time fields were computed for the last time, on the way out.
   bool timeFieldsSettled = false;
+  // Why the node has no monitor (its socket held by another door, a monitor
+  // folder that is not this user's), for the call log; empty when it has one.
+  std::string monitorRefusal;
   // Called at step boundaries of the main flow (after each output operation and
   // each wait); the door layer sets it to act on carrier loss when armed.
   std::function<void(Door&)> stepBoundary;

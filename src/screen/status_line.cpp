@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/clock.hpp"
 #include "platform/name_for_others.hpp"
 #include "platform/numbers.hpp"

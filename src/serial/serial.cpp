@@ -46,13 +46,16 @@ void Serial::Reset() {
   outputPaused_ = false;
 }
 
-// HATCHWORK_TELNET=1 declares any line telnet; HATCHWORK_TELNET_NEGOTIATE=0
-// leaves the negotiation to a host that has done it (commands are still taken
-// out of the input).
+// A socket is telnet's until told otherwise, but a host may hand over its own
+// plain stream (it did the telnet itself): by default the door only takes
+// commands out and doubles 255, which is harmless on either; it offers and
+// answers only with HATCHWORK_TELNET_NEGOTIATE=1 (a telnet client is its
+// direct peer). HATCHWORK_TELNET=1 declares any line telnet, =0 none.
 void Serial::StartTelnet() {
-  telnetLine_ = backend_->Telnet() || EnvIs("HATCHWORK_TELNET", "1");
+  telnetLine_ = !EnvIs("HATCHWORK_TELNET", "0") &&
+                (backend_->Telnet() || EnvIs("HATCHWORK_TELNET", "1"));
   if (!telnetLine_) return;
-  telnet_ = TelnetInput(!EnvIs("HATCHWORK_TELNET_NEGOTIATE", "0"));
+  telnet_ = TelnetInput(EnvIs("HATCHWORK_TELNET_NEGOTIATE", "1"));
   SendCommands(telnet_.Offers());
 }
 

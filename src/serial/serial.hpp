@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/charset.hpp"
+#include "console/charset.hpp"
 #include "platform/errors.hpp"
 #include "serial/signals.hpp"
 #include "serial/telnet_input.hpp"
@@ -82,8 +82,9 @@ class Serial {
   // characters and input comes back as CP437. Kept across a line refresh.
   void SetCharset(Charset charset) { charset_ = charset; }
   Charset charset() const { return charset_; }
-  // True when telnet is spoken on the line: a socket, or any line when
-  // HATCHWORK_TELNET=1 (a host that pipes a raw telnet stream through a pty).
+  // True when telnet commands are taken out of the line's input and 255 is
+  // doubled: a socket, or any line when HATCHWORK_TELNET=1 (a host that pipes
+  // a raw telnet stream through a pty); never with HATCHWORK_TELNET=0.
   // Elsewhere every byte is a character, 255 included.
   bool TelnetLine() const { return telnetLine_; }
   // Device or description of the open line, for messages.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/live_call.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 
 namespace hwtest {
 namespace {
@@ -122,6 +122,38 @@ TEST_F(InputTest, OnlyTypingReachesTheInput) {
     EXPECT_EQ(S().inputText, c.expected);
     EXPECT_EQ(H().Screen().Row(5), c.expected);
     EXPECT_EQ(H().LocalRow(5), c.expected);
+  }
+}
+
+// A hot key, then an ENTER from one side some time later, then "ok" ENTER from
+// the caller: the ENTER of the hot key's own side, soon enough, is part of the
+// hot key; any other ENTER ends the next input empty.
+TEST_F(InputTest, EnterBehindAHotKeyBelongsToTheSameSide) {
+  struct Case {
+    const char* name;
+    bool sysopKey, sysopEnter;
+    int64_t enterAfterMs;
+    const char* next;
+  } cases[] = {
+      {"caller, caller's ENTER", false, false, 100, "ok"},
+      {"sysop, sysop's ENTER", true, true, 100, "ok"},
+      {"sysop, the ENTER much later", true, true, 2000, ""},
+      {"sysop, caller's ENTER", true, false, 100, ""},
+      {"caller, sysop's ENTER", false, true, 100, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartCall();
+    const auto type = [&](bool sysop, int64_t at, const std::string& key) {
+      sysop ? H().SysopKeyAt(at, key) : H().CallerTypesAt(at, key);
+    };
+    type(c.sysopKey, 1000, "y");
+    type(c.sysopEnter, 1000 + c.enterAfterMs, "\r");
+    H().CallerTypesAt(5000, "ok\r");
+    ASSERT_EQ(Input(LineAt5(1, 1)), -1);
+    EXPECT_EQ(S().inputText, "y");
+    ASSERT_EQ(Input(LineAt5()), -1);
+    EXPECT_EQ(S().inputText, c.next);
   }
 }
 

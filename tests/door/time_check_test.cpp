@@ -13,7 +13,7 @@
 
 #include "door/call_log.hpp"
 #include "door/live_call.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "serial/serial.hpp"
 
 namespace hwtest {

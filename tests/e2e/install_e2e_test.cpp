@@ -120,6 +120,9 @@ TEST_F(InstallE2e, DebianPackageHoldsTheInstalledFilesAtTheSameVersion) {
             std::string(zq::kVersionNumber) + "\n");
   EXPECT_NE(RunProgram({"dpkg-deb", "-f", found, "Depends"}).find("libncursesw6"),
             std::string::npos);
+  // The project's own name; no invented mail address or web site.
+  EXPECT_EQ(RunProgram({"dpkg-deb", "-f", found, "Maintainer", "Homepage"}),
+            "Maintainer: the ZQ Trivia developers\n");
   const std::string listing = RunProgram({"dpkg-deb", "-c", found});
   for (const std::string& file : kInstalled) {
     EXPECT_NE(listing.find("./usr/" + file + "\n"), std::string::npos) << file << "\n" << listing;

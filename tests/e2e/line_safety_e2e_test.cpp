@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/errors.hpp"
 #include "support/caller_terminal.hpp"
 #include "support/door_harness.hpp"
 #include "support/door_process.hpp"
@@ -64,8 +65,9 @@ TEST_F(LineSafetyE2E, CallerOnTheControllingTerminalNeverReachesTheSysopSide) {
   // At the menu the door echoes what is typed: the line reached its input
   // routine, not a shell.
   const std::string echo = "echo SHELL_$((6*7))";
-  caller.Type(f5 + rights + echo + "\r");
+  caller.Type(f5 + rights + echo);
   ASSERT_TRUE(caller.WaitForText(22, echo));
+  caller.Type("\r");
   caller.HangUp();
   EXPECT_EQ(door.WaitForExit(), 0);
 
@@ -97,7 +99,7 @@ TEST_F(LineSafetyE2E, FifoAsTheDropFileIsRefused) {
   ASSERT_EQ(unlink(dir_.File("DOOR.SYS").c_str()), 0);
   ASSERT_EQ(mkfifo(dir_.File("DOOR.SYS").c_str(), 0644), 0);
   DoorProcess door({.workDir = dir_.Path(), .args = {"DOOR.CFG"}, .log = dir_.File("door.log")});
-  EXPECT_EQ(door.WaitForExit(kGenerous), 0);
+  EXPECT_EQ(door.WaitForExit(kGenerous), hw::kExitErrorReport);
   EXPECT_EQ(dir_.Read("HATCHW.ERR").substr(0, 25), "Hatchwork: ERROR #  53  i") << dir_.Read(
       "door.log");
 }

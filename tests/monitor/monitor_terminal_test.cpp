@@ -21,7 +21,7 @@
 
 #include "monitor/monitor_socket.hpp"
 #include "monitor/monitor_terminal.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "support/temp_dir.hpp"
 
 namespace hw {

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cell_screen.hpp"
-#include "platform/keys.hpp"
-#include "platform/local_display.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/cell_screen.hpp"
+#include "console/keys.hpp"
+#include "console/local_display.hpp"
+#include "console/local_terminal.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/errors.hpp"
 #include "serial/serial.hpp"
 

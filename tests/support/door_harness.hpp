@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 #include "screen/door.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text_lines.hpp"

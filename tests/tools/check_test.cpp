@@ -47,7 +47,7 @@ TEST(Check, NamesEachFaultAtItsRecord) {
     std::string what;
   };
   const std::vector<Expect> expected = {
-      {"record 2 (question \"2  \")", "question text fills all 80 characters"},
+      {"record 2 (question \"2  \")", "question text is 80 characters long, at most 79 fit"},
       {"record 3 (question \"2  \")", "duplicate of record 2 (question 2)"},
       {"record 4 (question \"07 \")", "zero-padded number \"07\" never matches question 7"},
       {"record 5 (question \"3  \")", "right answer \"E\" is not A to D"},
@@ -100,6 +100,43 @@ TEST(Check, WhatTheGameAcceptsIsClean) {
   const auto missing = RunTool({"check", "NOPE.DAT"});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("NOPE.DAT: no such file"), std::string::npos) << missing.err;
+}
+
+// Questions are asked by number, so a pattern in the right letters, in that
+// order, lets a caller score without reading. A file laid out out of order is
+// judged in the order it is asked.
+TEST(Check, WarnsWhenTheRightAnswersFollowAShortCycle) {
+  struct Case {
+    std::string rights;  // the right letter of questions 1, 2, 3 ...
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"CDABCDABCDABCDABCDABCDABCDABCDABCDABCDAB", "the letter after the last right one"},
+      {"DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD", "the same letter as the last right one"},
+      {"ABABABABABABABABABABABABABABABABABABABAB", "the right letter of two questions before"},
+      {"ACBDACBDACBDACBDACBDACBDACBDACBDACBDACBD", "the right letter of four questions before"},
+      {"CBDAAACABAADDABADAABADABABCDBACBABCAAABD", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rights);
+    hwtest::TempDir d;
+    std::string file;  // the last question first: the order asked is what counts
+    for (size_t n = c.rights.size(); n >= 1; --n) {
+      file += Question(std::to_string(n), std::string(1, c.rights[n - 1]));
+    }
+    d.Write("ZQ.DAT", file);
+    const auto run = RunTool({"check", "ZQ.DAT"});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    if (c.warning.empty()) {
+      EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
+      continue;
+    }
+    EXPECT_NE(run.out.find("ZQ.DAT: warning: the right answers follow a short cycle: guessing " +
+                           c.warning),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("no faults found, 1 warning"), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace

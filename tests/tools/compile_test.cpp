@@ -67,9 +67,9 @@ TEST(Compile, EveryMistakeIsReportedWithItsLineAndNothingIsWritten) {
     std::string where;  // "q.txt:LINE: error: "
     std::string what;
   };
-  const std::string long81(81, 'x');
   const std::vector<Case> cases = {
-      {Block(long81), "q.txt:1:", "81 characters long, at most 80"},
+      {Block(std::string(81, 'x')), "q.txt:1:", "81 characters long, at most 79"},
+      {Block(std::string(79, 'w') + "?"), "q.txt:1:", "question is 80 characters long, at most 79"},
       {Block("Fine?", "B", std::string(26, 'v')), "q.txt:2:", "answer A is 26 characters"},
       {Block("Fine?", "E"), "q.txt:6:", "must be one of A, B, C, D"},
       {Block("Fine?", "AB"), "q.txt:6:", "must be one of A, B, C, D"},
@@ -139,18 +139,23 @@ TEST(Compile, AThousandthQuestionIsRefused) {
   EXPECT_EQ(Records(d.Read("ZQ.DAT")).size(), 999u);
 }
 
-// A question that fills all 80 columns runs to the screen's edge: compiled, but
-// both compile and check point it out.
-TEST(Compile, FullWidthTextIsWrittenWithAWarningThatCheckRepeats) {
+// The round writes the question from column 2: 79 characters reach the last
+// column, an 80th wraps onto the frame. Compile takes 79 without a word; check
+// names an 80-character question in a file made some other way.
+TEST(Compile, AQuestionFillsItsRowAtSeventyNineCharacters) {
   hwtest::TempDir d;
-  d.Write("q.txt", Block(std::string(79, 'w') + "?"));
+  d.Write("q.txt", Block(std::string(78, 'w') + "?"));
   const auto run = RunTool({"compile", "q.txt", "ZQ.DAT"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.err.find("q.txt:1: warning: question fills all 80 characters"), std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(RunTool({"check", "ZQ.DAT"}).exitCode, 0);
+
+  d.Write("ZQ.DAT",
+          zq::EncodeQuestion({"1", std::string(79, 'w') + "?", {"a", "b", "c", "d"}, "A"}));
   const auto check = RunTool({"check", "ZQ.DAT"});
   EXPECT_EQ(check.exitCode, 1);
-  EXPECT_NE(check.out.find("record 1 (question \"1  \"): question text fills all 80"),
+  EXPECT_NE(check.out.find("record 1 (question \"1  \"): question text is 80 characters long, "
+                           "at most 79 fit: the question wraps onto the screen's frame"),
             std::string::npos)
       << check.out;
 }

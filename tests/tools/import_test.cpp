@@ -53,7 +53,7 @@ TEST(Import, CsvIsAppendedToTheSourceWithEachProblemAtItsLine) {
   EXPECT_TRUE(Has(run.out, "imported 4 questions into questions.txt as questions 2 to 5"))
       << run.out;
   for (const char* problem : {
-           "set.csv: line 6: error: question is 81 characters long, at most 80 fit",
+           "set.csv: line 6: error: question is 81 characters long, at most 79 fit",
            "set.csv: line 7: warning: the same question as line 3 of the source; not imported",
            "set.csv: line 8: warning: question: characters code page 437 lacks: \xE2\x80\x9C as \", "
            "\xE2\x80\x9D as \", \xC5\x81 as L",

@@ -62,9 +62,10 @@ TEST(SampleCall, ScreensAndGameTextsShareTheScreen) {
     ++looked;  // the first question in its frame
     auto& v = h.Screen();
     EXPECT_EQ(v.Text(1, 1, 1), "╔") << Screen(v);
-    EXPECT_EQ(v.Row(4), " Which planet is known as the red planet?") << Screen(v);
-    EXPECT_EQ(v.Text(8, 3, 10), "│  A. Venu") << Screen(v);
-    EXPECT_EQ(v.Text(11, 6, 7), "D. Mars") << Screen(v);
+    EXPECT_EQ(v.Row(4), " Which country is both in Europe and in Asia and has Istanbul?")
+        << Screen(v);
+    EXPECT_EQ(v.Text(8, 3, 10), "│  A. Gree") << Screen(v);
+    EXPECT_EQ(v.Text(11, 6, 8), "D. Cypru") << Screen(v);
     EXPECT_EQ(v.Text(8, 38, 1), "│") << Screen(v);
     EXPECT_EQ(v.Text(19, 1, 14), "║   Your Score") << Screen(v);
     EXPECT_EQ(v.Text(19, 79, 1), "║") << Screen(v);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -14,7 +15,7 @@
 #include "dropfiles/door_session.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "game/question_record.hpp"
-#include "platform/ansi_parser.hpp"
+#include "console/ansi_parser.hpp"
 #include "platform/files.hpp"
 #include "run_tool.hpp"
 #include "support/temp_dir.hpp"
@@ -200,23 +201,31 @@ TEST(SampleFiles, QuestionsCompileAndCheckClean) {
   }
 }
 
-// The source is grouped by subject ("# --- Subject ---"), at least ten of them,
-// and the README's table counts each group as the source holds it.
-TEST(SampleFiles, QuestionsAreGroupedBySubjectAsTheReadmeCounts) {
-  std::vector<std::pair<std::string, size_t>> subjects;
+// Each "# --- Subject ---" line names the subject of the questions after it;
+// the subjects are mixed, so that no subject (and no run of capitals) fills a
+// stretch of the game, and the README's table counts each subject in all.
+TEST(SampleFiles, QuestionsMixTheSubjectsAsTheReadmeCounts) {
+  std::map<std::string, size_t> perSubject;
+  std::string subject, previous;
+  size_t run = 0, longestRun = 0, capitalsInARow = 0, mostCapitalsInARow = 0;
   for (const std::string& line : hw::ReadTextLines(SamplePath("questions.txt"))) {
     if (line.rfind("# --- ", 0) == 0 && line.size() > 10) {
-      subjects.emplace_back(line.substr(6, line.size() - 10), 0);
+      subject = line.substr(6, line.size() - 10);
     } else if (line.rfind("Q:", 0) == 0) {
-      ASSERT_FALSE(subjects.empty()) << "a question before the first subject: " << line;
-      ++subjects.back().second;
+      ASSERT_FALSE(subject.empty()) << "a question before the first subject: " << line;
+      ++perSubject[subject];
+      run = subject == previous ? run + 1 : 1;
+      longestRun = std::max(longestRun, run);
+      previous = subject;
+      capitalsInARow = line.find("capital of") != std::string::npos ? capitalsInARow + 1 : 0;
+      mostCapitalsInARow = std::max(mostCapitalsInARow, capitalsInARow);
     }
   }
-  EXPECT_GE(subjects.size(), 10u);
-  std::set<std::string> names;
+  EXPECT_GE(perSubject.size(), 10u);
+  EXPECT_LE(longestRun, 2u) << "questions of one subject in a row";
+  EXPECT_LE(mostCapitalsInARow, 2u) << "\"What is the capital of\" in a row";
   const std::vector<std::string> readme = hw::ReadTextLines(SamplePath("README.txt"));
-  for (const auto& [name, count] : subjects) {
-    EXPECT_TRUE(names.insert(name).second) << name << " is split over two groups";
+  for (const auto& [name, count] : perSubject) {
     EXPECT_GE(count, 10u) << name;
     const std::string row = "  " + name;
     const auto it = std::find_if(readme.begin(), readme.end(),
@@ -224,6 +233,106 @@ TEST(SampleFiles, QuestionsAreGroupedBySubjectAsTheReadmeCounts) {
     ASSERT_NE(it, readme.end()) << name << " is not in README.txt";
     EXPECT_EQ(std::stoul(it->substr(row.size())), count) << name;
   }
+}
+
+// The right letters of the compiled sample in the order the game asks them.
+std::vector<int> SampleRightLetters(std::vector<zq::QuestionRecord>& records) {
+  const auto compiled = RunTool({"compile", SamplePath("questions.txt"), "ZQ.DAT"});
+  EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
+  const std::string bytes = hw::ReadWholeFile("ZQ.DAT");
+  std::vector<int> rights;
+  for (size_t at = 0; at + zq::question_layout::kRecordSize <= bytes.size();
+       at += zq::question_layout::kRecordSize) {
+    records.push_back(zq::DecodeQuestion(std::string_view(bytes).substr(at)));
+    EXPECT_EQ(std::stoul(records.back().number), records.size()) << "numbered in file order";
+    rights.push_back(records.back().rightAnswer[0] - 'A');
+  }
+  return rights;
+}
+
+// A caller who presses keys by a rule instead of reading: each rule guesses
+// question i's letter (0 to 3) from the right letters of the questions before.
+using GuessRule = std::function<int(size_t i, const std::vector<int>& before)>;
+
+std::vector<std::pair<std::string, GuessRule>> GuessingRules() {
+  std::vector<std::pair<std::string, GuessRule>> rules;
+  const auto last = [](const std::vector<int>& before, size_t back) {
+    return before.size() >= back ? before[before.size() - back] : 0;
+  };
+  for (int k = 0; k < 4; ++k) {
+    const std::string letter(1, static_cast<char>('A' + k));
+    rules.emplace_back("always " + letter, [k](size_t, const std::vector<int>&) { return k; });
+    rules.emplace_back("A-B-C-D by number from " + letter,
+                       [k](size_t i, const std::vector<int>&) { return static_cast<int>(i + k) % 4; });
+    rules.emplace_back("D-C-B-A by number from " + letter, [k](size_t i, const std::vector<int>&) {
+      return static_cast<int>((k + 4 * 1000 - i) % 4);
+    });
+    rules.emplace_back(std::to_string(k) + " letters after the last right one",
+                       [k, last](size_t, const std::vector<int>& b) { return (last(b, 1) + k) % 4; });
+  }
+  for (size_t back = 2; back <= 4; ++back) {
+    rules.emplace_back("the right one " + std::to_string(back) + " questions before",
+                       [back, last](size_t, const std::vector<int>& b) { return last(b, back); });
+  }
+  rules.emplace_back("the letter right least recently", [](size_t, const std::vector<int>& b) {
+    std::vector<long> seen(4, -1);
+    for (size_t i = 0; i < b.size(); ++i) seen[b[i]] = static_cast<long>(i);
+    return static_cast<int>(std::min_element(seen.begin(), seen.end()) - seen.begin());
+  });
+  rules.emplace_back("the letter right least often", [](size_t, const std::vector<int>& b) {
+    std::vector<size_t> count(4, 0);
+    for (int letter : b) ++count[letter];
+    return static_cast<int>(std::min_element(count.begin(), count.end()) - count.begin());
+  });
+  return rules;
+}
+
+TEST(SampleFiles, NoSimpleGuessingRuleBeatsThirtyPercent) {
+  hwtest::TempDir d;
+  std::vector<zq::QuestionRecord> records;
+  const std::vector<int> rights = SampleRightLetters(records);
+  ASSERT_GE(rights.size(), 600u);
+  for (const auto& [name, rule] : GuessingRules()) {
+    size_t hits = 0;
+    std::vector<int> before;
+    for (size_t i = 0; i < rights.size(); ++i) {
+      hits += rule(i, before) == rights[i];
+      before.push_back(rights[i]);
+    }
+    EXPECT_LE(hits * 100, rights.size() * 30) << name << ": " << hits << " of " << rights.size();
+  }
+  EXPECT_EQ(RunTool({"check", "ZQ.DAT"}).out.find("warning"), std::string::npos);
+
+  // The same questions with the right answers moved to A, B, C, D in turn, as
+  // the sample once had them: check warns.
+  std::string inTurn;
+  for (size_t i = 0; i < records.size(); ++i) {
+    zq::QuestionRecord q = records[i];
+    const size_t right = static_cast<size_t>(rights[i]), wanted = i % 4;
+    std::swap(q.answers[right], q.answers[wanted]);
+    q.rightAnswer = std::string(1, static_cast<char>('A' + wanted));
+    inTurn += zq::EncodeQuestion(q);
+  }
+  d.Write("ZQ.DAT", inTurn);
+  const auto check = RunTool({"check", "ZQ.DAT"});
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_NE(check.out.find("warning: the right answers follow a short cycle: guessing the letter "
+                           "after the last right one is right"),
+            std::string::npos)
+      << check.out;
+}
+
+// The order and the placement come from scripts/arrange_questions.py: a hand
+// edit that broke them would be undone at the next run, and is caught here.
+TEST(SampleFiles, QuestionsAreWhatTheirArrangerMakes) {
+  hwtest::TempDir d;
+  const auto run = tooltest::RunProgram(
+      "python3", {std::string(ZQ_SOURCE_DIR) + "/scripts/arrange_questions.py",
+                  SamplePath("questions.txt"), "--out", d.File("arranged.txt")});
+  if (run.exitCode == 127) GTEST_SKIP() << "no python3";
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(d.Read("arranged.txt") == hw::ReadWholeFile(SamplePath("questions.txt")))
+      << "questions.txt is not as scripts/arrange_questions.py arranges it";
 }
 
 TEST(SampleFiles, DropFileAndSysopConfigurationAreWhatTheDoorReads) {

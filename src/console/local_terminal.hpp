@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 
 namespace hw {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/cell_screen.hpp"
-#include "platform/console_device.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/cell_screen.hpp"
+#include "console/console_device.hpp"
+#include "console/local_terminal.hpp"
 
 namespace hw {
 

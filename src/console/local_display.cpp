@@ -1,4 +1,4 @@
-#include "platform/local_display.hpp"
+#include "console/local_display.hpp"
 
 #include <utility>
 

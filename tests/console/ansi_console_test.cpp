@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ansi_parser.hpp"
-#include "platform/cell_screen.hpp"
-#include "platform/console_device.hpp"
+#include "console/ansi_parser.hpp"
+#include "console/cell_screen.hpp"
+#include "console/console_device.hpp"
 
 namespace hw {
 namespace {

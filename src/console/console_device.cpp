@@ -1,4 +1,4 @@
-#include "platform/console_device.hpp"
+#include "console/console_device.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/ansi_parser.hpp"
+#include "console/ansi_parser.hpp"
 
 #include <utility>
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/cp437.hpp"
-#include "platform/font8x8.hpp"
+#include "console/cp437.hpp"
+#include "console/font8x8.hpp"
 
 namespace hw {
 namespace {

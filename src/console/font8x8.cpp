@@ -1,4 +1,4 @@
-#include "platform/font8x8.hpp"
+#include "console/font8x8.hpp"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 
-#include "platform/cp437.hpp"
+#include "console/cp437.hpp"
 
 namespace hw {
 

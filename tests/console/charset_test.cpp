@@ -1,5 +1,5 @@
 // The caller's character set: CP437 out as UTF-8, UTF-8 in as CP437.
-#include "platform/charset.hpp"
+#include "console/charset.hpp"
 
 #include <gtest/gtest.h>
 

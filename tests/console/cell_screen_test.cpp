@@ -1,4 +1,4 @@
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_display.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_display.hpp"
+#include "console/local_terminal.hpp"
 
 namespace hw {
 namespace {

@@ -7,8 +7,8 @@
 // consumed without effect; other bytes go through BIOS teletype output.
 #include <string_view>
 
-#include "platform/ansi_parser.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/ansi_parser.hpp"
+#include "console/cell_screen.hpp"
 
 namespace hw {
 

@@ -21,9 +21,9 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include "platform/cp437.hpp"
-#include "platform/keys.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/cp437.hpp"
+#include "console/keys.hpp"
+#include "console/local_terminal.hpp"
 
 namespace hw {
 

@@ -1,6 +1,6 @@
-#include "platform/charset.hpp"
+#include "console/charset.hpp"
 
-#include "platform/cp437.hpp"
+#include "console/cp437.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {

@@ -1,4 +1,4 @@
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

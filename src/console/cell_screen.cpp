@@ -1,4 +1,4 @@
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 
 #include <algorithm>
 
