@@ -18,6 +18,7 @@ bool WatchesLine(const Door& door) {
 
 WaitSeen DoorWait(Door& door, const WaitFor& what) {
   WaitSeen seen;
+  const int wakeFd = SignalWakeFd();
   // Once the BBS or the sysop's signal ends the call, no wait waits.
   seen.signalled = CallEndSignalled();
   const int timeoutMs = seen.signalled ? 0 : what.timeoutMs;
@@ -26,9 +27,9 @@ WaitSeen DoorWait(Door& door, const WaitFor& what) {
   std::vector<pollfd> fds;
   fds.reserve(4 + door.waits.extra.size());
   int lineAt = -1, writableAt = -1, keysAt = -1, wakeAt = -1;
-  if (SignalWakeFd() >= 0) {
+  if (wakeFd >= 0) {
     wakeAt = static_cast<int>(fds.size());
-    fds.push_back({.fd = SignalWakeFd(), .events = POLLIN, .revents = 0});
+    fds.push_back({.fd = wakeFd, .events = POLLIN, .revents = 0});
   }
   if ((what.callerInput || what.lineHangUp) && WatchesLine(door)) {
     lineAt = static_cast<int>(fds.size());

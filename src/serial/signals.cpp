@@ -40,7 +40,11 @@ volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_termination = 0;
 volatile std::sig_atomic_t g_endCall = 0;
 unsigned g_graceSeconds = 0;
-int g_wake[2] = {-1, -1};
+// The wake pipe, made when the door first waits: after start-up has taken stock
+// of the descriptors it was given and the drop file has named its handle, so it
+// takes no number a BBS may hand over. A signal before then is seen by the
+// first wait's look at the flags.
+volatile int g_wake[2] = {-1, -1};
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kLineFatalSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGSEGV,
@@ -48,10 +52,11 @@ constexpr int kLineFatalSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGSEGV,
 struct sigaction g_previous[NSIG];
 
 void Wake() {
-  if (g_wake[1] < 0) return;
+  const int fd = g_wake[1];
+  if (fd < 0) return;
   const int saved = errno;
   const char byte = 1;
-  [[maybe_unused]] ssize_t n = write(g_wake[1], &byte, 1);  // a full pipe is awake already
+  [[maybe_unused]] ssize_t n = write(fd, &byte, 1);  // a full pipe is awake already
   errno = saved;
 }
 
@@ -182,7 +187,6 @@ void InstallDoorSignals(unsigned graceSeconds) {
   const bool first = g_policy == Policy::kNone;
   g_policy = Policy::kDoor;
   g_graceSeconds = graceSeconds;
-  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   // No SA_RESTART: a wait in poll() returns at once, and the wake byte keeps
   // one that was about to start from sleeping.
   for (int sig : {SIGTERM, SIGHUP}) Handle(sig, OnEndCall, 0);
@@ -202,7 +206,16 @@ int EndCallSignal() { return g_endCall; }
 
 bool CallEndSignalled() { return g_termination != 0 || g_endCall != 0; }
 
-int SignalWakeFd() { return g_wake[0]; }
+int SignalWakeFd() {
+  if (g_policy == Policy::kDoor && g_wake[0] < 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+      g_wake[0] = ends[0];
+      g_wake[1] = ends[1];
+    }
+  }
+  return g_wake[0];
+}
 
 void TakeSignalWake() {
   if (g_wake[0] < 0) return;

@@ -33,7 +33,8 @@ int EndCallSignal();
 bool CallEndSignalled();
 
 // A descriptor that turns readable when one of the signals above arrives, for
-// the door's one poll (-1 without the door's policy), and the draining of it.
+// the door's one poll (-1 without the door's policy; made at the first call),
+// and the draining of it. Look at CallEndSignalled after taking it.
 int SignalWakeFd();
 void TakeSignalWake();
 
