@@ -82,22 +82,18 @@ class ScriptedTerminal : public LocalTerminal {
   int presents_ = 0;
 };
 
-// What the caller's line uses or may use: descriptors (standard input and
-// output, an inherited fd:N) and device paths.
-struct CallerLineDevices {
-  std::vector<int> fds;
-  std::vector<std::string> paths;
-};
-
-// True when fd is the terminal open on ttyFd (a descriptor on /dev/tty).
+// True when fd is the terminal open on ttyFd (a descriptor on /dev/tty): the
+// same file, the same device (by device number, or the one TIOCGDEV names
+// behind /dev/tty), or a terminal whose session is ours.
 bool IsSameTerminal(int ttyFd, int fd);
 
-// The ncurses console on the controlling terminal (/dev/tty) when there is one
-// and it is none of the caller's line's descriptors or devices: the caller must
-// never see the sysop's screen nor reach the sysop's keys. Falls back to the
-// headless terminal otherwise. A terminal smaller than 80 x 25 shows a clear
-// message in place of the screen until it is made large enough.
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(const CallerLineDevices& line);
+// The ncurses console on the controlling terminal (/dev/tty) when there is one,
+// TERM is set, and it is the terminal of none of lineFds (the caller's line, in
+// and out, as opened): the caller must never see the sysop's screen nor reach
+// the sysop's keys. Falls back to the headless terminal otherwise. A terminal
+// smaller than 80 x 25 shows a clear message in place of the screen until it is
+// made large enough.
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(std::span<const int> lineFds);
 // The same console for a monitor of a door (zqtool monitor): footer is the
 // monitor's own line, on row 26 when the terminal has one, else over row 25
 // for the first seconds.

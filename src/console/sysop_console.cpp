@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <clocale>
@@ -63,15 +64,9 @@ bool IsTerminalNode(int ttyFd, const struct stat& node) {
   return RealTerminalDevice(ttyFd, real) && node.st_rdev == real;
 }
 
-bool LineUsesTerminal(int ttyFd, const CallerLineDevices& line) {
-  for (int fd : line.fds) {
-    if (IsSameTerminal(ttyFd, fd)) return true;
-  }
-  for (const std::string& path : line.paths) {
-    struct stat node {};
-    if (stat(path.c_str(), &node) == 0 && IsTerminalNode(ttyFd, node)) return true;
-  }
-  return false;
+bool LineUsesTerminal(int ttyFd, std::span<const int> lineFds) {
+  return std::any_of(lineFds.begin(), lineFds.end(),
+                     [ttyFd](int fd) { return IsSameTerminal(ttyFd, fd); });
 }
 
 std::string SizeMessage(int rows, int cols) {
@@ -394,14 +389,15 @@ bool IsSameTerminal(int ttyFd, int fd) {
 
 namespace {
 
-// line: the caller's line, which the console must never be; none for a monitor.
-std::unique_ptr<LocalTerminal> OpenConsole(const CallerLineDevices* line, std::string footer) {
+// lineFds: the descriptors of the caller's line, which the console must never
+// share a terminal with; none for a monitor.
+std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::string footer) {
   const char* term = getenv("TERM");
   if (term == nullptr || *term == '\0') return MakeHeadlessTerminal();
 
   const int ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (ttyFd < 0) return MakeHeadlessTerminal();
-  if (line != nullptr && LineUsesTerminal(ttyFd, *line)) {
+  if (LineUsesTerminal(ttyFd, lineFds)) {
     close(ttyFd);
     return MakeHeadlessTerminal();
   }
@@ -460,12 +456,12 @@ std::unique_ptr<LocalTerminal> OpenConsole(const CallerLineDevices* line, std::s
 
 }  // namespace
 
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(const CallerLineDevices& line) {
-  return OpenConsole(&line, {});
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(std::span<const int> lineFds) {
+  return OpenConsole(lineFds, {});
 }
 
 std::unique_ptr<LocalTerminal> OpenMonitorConsole(std::string footer) {
-  return OpenConsole(nullptr, std::move(footer));
+  return OpenConsole({}, std::move(footer));
 }
 
 }  // namespace hw

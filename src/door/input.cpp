@@ -159,6 +159,17 @@ bool TakeCharacter(Door& door, InputLines& lines, const InputOptions& opt, const
   return false;
 }
 
+// True when the caller's key decided the pass and a character the sysop typed
+// in it went unused (the caller's ENTER or backspace comes first, a caller's
+// byte above 127 makes the pass ignored).
+bool SysopCharacterUnused(const PassKeys& keys) {
+  const int sysop = keys.sysop;
+  if (sysop == 0 || IsBackspace(sysop)) return false;  // none, or taken whoever typed one
+  if (sysop != kCrByte && (sysop < 32 || sysop > 127)) return false;  // no character
+  if (IsBackspace(keys.caller)) return true;
+  return sysop != kCrByte && (keys.caller == kCrByte || keys.caller > 127);
+}
+
 // What the keys of one pass mean. Returns true when the routine returns.
 bool DecidePass(Door& door, InputLines& lines, const InputOptions& opt, const PassKeys& keys) {
   // Silence is counted across prompts, so ENTER and backspace are the
@@ -344,23 +355,29 @@ void GetInput(Door& door, const InputOptions& opt) {
     if (!s.localMode && (door.serial.CarrierLost() != 0 || lineHungUp)) CarrierLost(door);
 
     PassKeys keys;
-    if (!s.localMode) {
+    // A key kept back was typed before anything on the line now: it has a pass
+    // of its own.
+    if (!s.localMode && door.waits.heldKeys.empty()) {
       keys.caller = ReadCallerByte(door);
       if (s.useFossil && keys.caller == kFossilIdleByte) keys.caller = 0;
     }
     const std::optional<std::string> key = NextSysopKeyOfPass(door);
     if (key && key->size() == 1) keys.sysop = static_cast<uint8_t>((*key)[0]);
 
-    if (DecidePass(door, lines, opt, keys)) {
-      // Returned at a key itself (a hot key): the ENTER its typist may type
-      // behind it is part of this answer, not of the next prompt.
+    const bool done = DecidePass(door, lines, opt, keys);
+    // Returned at a key itself (a hot key): the ENTER its typist may type
+    // behind it is part of this answer, not of the next prompt.
+    if (done) {
       if (const KeySide side = TakenFrom(keys); side != KeySide::kNone) {
         ExpectEnterAfterHotKey(door, side);
       }
-      return;
     }
-
-    if (key) {
+    // The sysop's key of the pass is never lost: a character the caller's key
+    // left unused is kept for the next pass, any other key is acted on below,
+    // even when the pass ended the input.
+    if (key && SysopCharacterUnused(keys)) {
+      door.waits.heldKeys.push_front(*key);
+    } else if (key) {
       s.lastKeySeconds = KeySecondNow(door);
       const uint16_t code = KeyCode(*key);
       DispatchSysopKey(door, code);
@@ -371,6 +388,7 @@ void GetInput(Door& door, const InputOptions& opt) {
         return;
       }
     }
+    if (done) return;
 
     if (opt.timeoutSeconds != 0 && door.clock.SteadySeconds() - start > limit) {
       s.inputText = "-1";

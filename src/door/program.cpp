@@ -9,7 +9,7 @@
 
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
-#include "platform/env_settings.hpp"
+#include "platform/inherited_fds.hpp"
 #include "platform/numbers.hpp"
 #include "screen/text_output.hpp"
 #include "serial/line_registry.hpp"
@@ -23,7 +23,6 @@ namespace {
 // longer than the door's longest plain wait (5 s), which such a signal cuts
 // short anyway.
 constexpr unsigned kGraceSeconds = 6;
-constexpr int kHighestComPort = 15;
 
 // Colours off, cursor shown, the terminal's normal screen back: what the sysop's
 // terminal is sent when the process ends from a signal handler.
@@ -57,28 +56,6 @@ void ForgetSysopTty() {
   const int fd = g_sysopTtyFd;
   g_sysopTtyFd = -1;
   if (fd >= 0) close(fd);
-}
-
-// Everything the caller's line may turn out to use, known before the drop file
-// names the port: standard input and output for /FD or a "stdio" mapping, an
-// inherited descriptor, the mapped or default device of every COM port.
-CallerLineDevices CallerLine(const std::string& commandTail) {
-  CallerLineDevices line;
-  bool stdio = TailHasWord(commandTail, "/FD");
-  for (int port = 1; port <= kHighestComPort; ++port) {
-    const char* mapped = ComPortSetting(port);
-    const std::string_view mapping = mapped ? mapped : "";
-    if (mapping == "stdio") {
-      stdio = true;
-    } else if (mapping.starts_with("fd:")) {
-      line.fds.push_back(static_cast<int>(TextToInt16(mapping.substr(3))));
-    } else {
-      line.paths.push_back(mapping.empty() ? "/dev/ttyS" + std::to_string(port - 1)
-                                           : std::string(mapping));
-    }
-  }
-  if (stdio) line.fds.insert(line.fds.end(), {STDIN_FILENO, STDOUT_FILENO});
-  return line;
 }
 
 int RunCall(Door& door, const std::string& commandTail, const DoorMain& main) {
@@ -118,18 +95,31 @@ std::string CommandTailFromArgs(int argc, char** argv) {
   return tail;
 }
 
+namespace {
+
+// The console start-up asks for once the caller's line is open; where it is
+// refused, the handlers' last resort leaves that terminal alone too.
+std::unique_ptr<LocalTerminal> SysopConsoleFor(std::span<const int> lineFds) {
+  std::unique_ptr<LocalTerminal> terminal = OpenSysopTerminal(lineFds);
+  if (!terminal->Attached()) ForgetSysopTty();
+  return terminal;
+}
+
+}  // namespace
+
 int RunDoor(int argc, char** argv, const DoorMain& main) {
+  // Before anything is opened: only these can be a line handed to the door.
+  RecordInheritedDescriptors();
   InstallDoorSignals(kGraceSeconds);
   const std::string tail = CommandTailFromArgs(argc, argv);
   SaveTerminalSettings();
 
   RealClock clock;
-  std::unique_ptr<LocalTerminal> terminal = OpenSysopTerminal(CallerLine(tail));
-  if (!terminal->Attached()) ForgetSysopTty();
-
   int code = 1;
   {
-    Door door(clock, std::move(terminal));
+    // Headless until start-up has opened the caller's line and decided on it.
+    Door door(clock, MakeHeadlessTerminal());
+    door.openSysopConsole = SysopConsoleFor;
     door.stepBoundary = CheckCarrierStep;
     code = RunCall(door, tail, main);
     ResetCallerColours(door);

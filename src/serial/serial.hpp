@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/charset.hpp"
 #include "platform/errors.hpp"
@@ -76,6 +77,11 @@ class Serial {
   bool CarrierDropped() const;
   // Descriptor to poll for input, -1 when not open.
   int PollFd() const;
+  // The descriptors the open line reads and writes (none when not open).
+  std::vector<int> LineFds() const {
+    if (!backend_) return {};
+    return {backend_->InFd(), backend_->OutFd()};
+  }
   // True when closing and reopening would lose the line.
   bool KeepOpenOnRefresh() const;
   // The caller's character set: in UTF-8, Send turns CP437 bytes into their
