@@ -86,6 +86,10 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
   out << "zqtool: watching the monitor folder " << hw::MonitorFolder() << " for " << dir
       << " (Ctrl-C stops)\n"
       << std::flush;
+  if (const std::string problem = hw::MonitorFolderProblem(hw::MonitorFolder()); !problem.empty()) {
+    err << "zqtool: monitor folder " << hw::MonitorFolder() << ": " << problem
+        << "; no door is listed until it is put right\n";
+  }
   for (int step = 0; !gStop; ++step) {
     const std::vector<int> now = hw::MonitorSocketNodes(hw::MonitorFolder());
     if (!shown || now != sockets || step % kStatusEverySteps == 0) {

@@ -140,7 +140,12 @@ void LoadTopTen(std::string_view programName, std::string& dataFileName,
     hw::WriteTextFileAtomic(dataFileName, fresh);
   }
   const std::vector<std::string> lines = hw::ReadTextLines(dataFileName, table.size() + 1);
-  if (lines.size() < table.size() + 1) throw hw::RuntimeError(hw::kErrInputPastEnd);
+  if (lines.size() < table.size() + 1) {
+    throw hw::RuntimeError(hw::kErrInputPastEnd, 0,
+                           dataFileName + " line " + std::to_string(lines.size() + 1) +
+                               ": missing (it has " + std::to_string(lines.size()) + " of " +
+                               std::to_string(table.size() + 1) + " lines)");
+  }
   bulletinFileName = lines[0];
   for (size_t i = 0; i < table.size(); ++i) table[i] = ParseEntryLine(lines[i + 1]);
 }

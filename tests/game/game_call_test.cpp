@@ -473,6 +473,50 @@ TEST_F(GameCall, MissingSysopCfgIsReportedBeforeTheLog) {
   EXPECT_FALSE(std::filesystem::exists(h.Dir().File("ZQKWZ.LOG")));
 }
 
+// Lines 3 to 6 are unused: a SYSOP.CFG of the two lines that matter plays, as
+// sysops write it; one without line 1 or 2 is reported naming the line.
+TEST_F(GameCall, SysopCfgNeedsItsFirstTwoLinesOnly) {
+  struct Case {
+    const char* name;
+    std::string cfg;
+    int status;
+    std::string named;  // on row 22, in HATCHW.ERR and in CALLS.LOG; empty: the call plays
+  };
+  const Case cases[] = {
+      {"two lines", "BLT\\ANSI.BLT\r\nBLT\\PLAIN.BLT\r\n", 0, ""},
+      {"two lines, LF, no last line end", "BLT\\ANSI.BLT\nBLT\\PLAIN.BLT", 0, ""},
+      {"one line", "BLT\\ANSI.BLT\r\n", 1,
+       "SYSOP.CFG line 2: missing (where the plain top-ten bulletin is copied)"},
+      {"empty", "", 1, "SYSOP.CFG line 1: missing (where the ANSI top-ten bulletin is copied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hwtest::DoorHarness call;
+    const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
+    Install(call.Dir());
+    call.Dir().Write("SYSOP.CFG", c.cfg);
+    call.CallerTypesAt(10000, "Y\r");
+    call.CallerTypesAt(20000, "\r");
+    call.CallerTypesAt(30000, "E\r");
+    call.CallerTypesAt(40000, "N");
+    EXPECT_EQ(call.Run([&] { zq::GameMain(call.Door(), cfg); }), c.status);
+    const std::string calls = call.Dir().Read("CALLS.LOG");
+    if (c.named.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(call.Dir().File("HATCHW.ERR")));
+      EXPECT_EQ(call.Dir().Read("BLT/PLAIN.BLT"), call.Dir().Read("ZQKWZ1.BLT"));
+      EXPECT_EQ(call.Dir().Read("BLT/ANSI.BLT"), call.Dir().Read("ZQKWZ1G.BLT"));
+      EXPECT_NE(calls.find("left normally"), std::string::npos) << calls;
+    } else {
+      EXPECT_EQ(call.LocalRow(22), c.named);
+      EXPECT_NE(call.Dir().Read("HATCHW.ERR").find("ERROR #  62  in Line 0  ON "),
+                std::string::npos);
+      EXPECT_NE(call.Dir().Read("HATCHW.ERR").find("\r\n  " + c.named + "\r\n"),
+                std::string::npos);
+      EXPECT_NE(calls.find(c.named), std::string::npos) << calls;
+    }
+  }
+}
+
 TEST_F(GameCall, ArrowSplitRightAfterEscIsDroppedWhole) {
   Script({"Y\r", "\r"});
   h.CallerTypesAt(30000, "\x1b");
