@@ -9,14 +9,16 @@
 #include "door/charset_probe.hpp"
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
-#include "door/monitor_start.hpp"
 #include "door/held_output.hpp"
+#include "door/monitor_start.hpp"
 #include "door/program.hpp"
+#include "door/time_check.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
 #include "platform/file_place.hpp"
 #include "platform/files.hpp"
+#include "platform/inherited_fds.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
 #include "screen/local_video.hpp"
@@ -37,6 +39,32 @@ constexpr int16_t kFlowBoth = 3;
 
 bool Contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
+}
+
+// The one place the sysop's console is decided, once a call: on the
+// descriptors the caller is or may be on. The keys of the held-output wait, the
+// dispatch and the shell all come from the terminal chosen here.
+void DecideConsole(Door& door, std::span<const int> callerFds) {
+  if (door.consoleDecided) return;
+  door.consoleDecided = true;
+  if (!door.openSysopConsole) return;
+  std::unique_ptr<LocalTerminal> console = door.openSysopConsole(callerFds);
+  door.local.WrapTerminal([&](std::unique_ptr<LocalTerminal>) { return std::move(console); });
+}
+
+// A start-up that ends before any line is open shows its message to the sysop
+// only where no descriptor the door was given, the caller's among them, is the
+// console's terminal.
+void ConsoleForStartupMessage(Door& door) { DecideConsole(door, InheritedDescriptors()); }
+
+// The console for the call: decided on the line as opened. A local session has
+// no line; a remote one whose line is not open is a start-up that ends.
+void OpenSysopConsole(Door& door) {
+  if (door.session.localMode || door.serial.IsOpen()) {
+    DecideConsole(door, door.serial.LineFds());
+  } else {
+    ConsoleForStartupMessage(door);
+  }
 }
 
 }  // namespace
@@ -107,6 +135,7 @@ void SetLocalSession(DoorSession& s, const LocalTime& now) {
 }
 
 [[noreturn]] void NoConfigurationFile(Door& door) {
+  ConsoleForStartupMessage(door);
   ShowErrorBanner(door);
   LocalPrint(door, "No Configuration file has been specified!", MakeAttr(15, 0), 20, 20);
   WaitSeconds(door, kMessageSeconds);
@@ -114,6 +143,7 @@ void SetLocalSession(DoorSession& s, const LocalTime& now) {
 }
 
 [[noreturn]] void UnknownDropFile(Door& door, const std::string& configPath) {
+  ConsoleForStartupMessage(door);
   door.local.Terminal().Beep();
   LocalPrint(door,
              "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
@@ -127,6 +157,7 @@ void SetLocalSession(DoorSession& s, const LocalTime& now) {
 
 void CheckDosVersion(Door& door) {
   if (door.dosVersion().major >= 3) return;
+  ConsoleForStartupMessage(door);
   door.local.Terminal().Beep();
   ClearLocalScreen(door);
   LocalPrint(door, "\r\nThis program requires the use of DOS 3.x and above!!\r\n", MakeAttr(15, 0));
@@ -164,8 +195,8 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   s.esc = "\x1b";
   s.blank = " ";
   s.bs = "\b";
-  s.doorStartMinute = static_cast<int16_t>(MinuteOfDay(now));
-  s.lastKeySeconds = SecondsSinceMidnight(door);
+  StartDoorClock(door);
+  s.lastKeySeconds = KeySecondNow(door);
   s.cursorRow = s.cursorColumn = 1;
 
   const std::string upperTail = Upper(commandTail);
@@ -197,7 +228,6 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   }
   s.localMode = s.baudText == "LOCAL";
   s.startSecurityLevel = s.securityLevel;
-  ServeMonitors(door);
 
   ShowStatusLine(door);
   s.cursorRow = static_cast<int16_t>(door.local.Cells().CursorRow());
@@ -210,6 +240,8 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   } else {
     OpenCallerLine(door);
   }
+  OpenSysopConsole(door);
+  ServeMonitors(door);
 }
 
 }  // namespace
@@ -237,7 +269,14 @@ void OpenDoor(Door& door, const std::string& commandTail) {
   door.session.commandTail = commandTail;
   UnpinFolders();  // a new call: no folder of an earlier one counts
   try {
-    WithErrorTrap(door, [&] { OpenDoorSteps(door, commandTail); });
+    WithErrorTrap(door, [&] {
+      try {
+        OpenDoorSteps(door, commandTail);
+      } catch (...) {
+        ConsoleForStartupMessage(door);  // the report that follows is for the sysop
+        throw;
+      }
+    });
   } catch (const MissingDropFile& missing) {
     ClearLocalScreen(door);
     LocalPrint(door, "Error reading System File!!", MakeAttr(12, 0), 19, 20);
@@ -258,6 +297,7 @@ void OpenCallerLine(Door& door) {
     s.fossilStatus = 0;
     door.serial.Open(s.comPort, s.fossilStatus, 0, 0, 0, kFlowBoth, true);
     if (s.fossilStatus != kFossilAnswers) {
+      ConsoleForStartupMessage(door);
       ClearScreen(door, 0);
       DisplayText(door, "Fossil driver not initialized!",
                   {.fg = 12, .bg = 0, .blink = 1, .row = 10, .newlineAfter = 1, .centre = 1});

@@ -91,7 +91,7 @@ void TakeLines(DoorSession& s, DropLines& l) {
   if (Upper(l[27]) == "LOCAL") GoLocal(s);
   s.comPortText = l[28];
   s.comPort = l.Port(28);
-  if (s.comPort < 1 || s.comPort > 15) {
+  if (!IsCallPort(s.comPort)) {
     s.comPort = 0;
     GoLocal(s);
   }

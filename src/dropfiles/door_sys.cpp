@@ -38,7 +38,7 @@ void TakeLines(DoorSession& s, DropLines& l) {
   s.comPort = l.Port(0);
   s.connectRateText = l[1];
   s.baudText = l[1];
-  if (s.comPort < 1 || s.comPort > 15) {
+  if (!IsCallPort(s.comPort)) {
     s.comPort = 0;
     s.localMode = true;
     s.baudText = "LOCAL";

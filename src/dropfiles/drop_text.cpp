@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/clock.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "platform/path_problem.hpp"
@@ -219,6 +220,11 @@ int16_t PortNumberOf(std::string_view portLine) {
     throw RuntimeError(kErrIllegalFunctionCall, 0, ShownValue(portLine) + " is no port");
   }
   return TextToInt16(portLine.substr(3));
+}
+
+bool IsCallPort(int16_t port) {
+  constexpr int16_t kHighestPort = 15;
+  return (port >= 1 && port <= kHighestPort) || (port > 0 && ComPortSetting(port) != nullptr);
 }
 
 int16_t MinuteOfText(std::string_view hhmm) {

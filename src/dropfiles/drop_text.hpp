@@ -103,6 +103,9 @@ std::string Right(std::string_view text, size_t len);
 // is port 0. Any other line is RuntimeError 5 (Illegal Function Call): a line
 // that is no port is no local session either.
 int16_t PortNumberOf(std::string_view portLine);
+// True when COMn is a port the door takes a call on: 1 to 15, or any higher one
+// that HATCHWORK_COMn maps to a line. Elsewhere the file tells of a local logon.
+bool IsCallPort(int16_t port);
 // Minute of the day of an "hh:mm" text: first two characters x 60 + last two.
 int16_t MinuteOfText(std::string_view hhmm);
 // The logon line of CALLINFO.BBS and USERINFO.DAT ("hh:mm" and more): kept

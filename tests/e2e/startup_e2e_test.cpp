@@ -35,7 +35,11 @@ class StartupE2e : public ::testing::Test {
 };
 
 TEST_F(StartupE2e, NoCommandTailShowsTheBannerAndEndsAsARefusedStartUp) {
-  SysopConsole console({.command = {kBinary}, .workDir = dir_.Path()});
+  // Standard input and output elsewhere, as a BBS that runs the door on a line
+  // of its own: the terminal is then surely nobody's line but the sysop's.
+  SysopConsole console(
+      {.command = {"/bin/sh", "-c", R"(exec "$0" </dev/null >/dev/null 2>&1)", kBinary},
+       .workDir = dir_.Path()});
   ASSERT_TRUE(console.Started());
   ASSERT_TRUE(console.WaitForText("No Configuration file has been specified!"));
 
