@@ -67,7 +67,8 @@ constexpr Command kCommands[] = {
      kSourceFormat},
     {"check", "[ZQ.DAT]", "report what the game would do wrong with a question file",
      R"(  Without a file, every question pack of ZQOPTS.CFG in the current folder is
-  checked (ZQ.DAT alone when there is no ZQOPTS.CFG). Names every question the game would never ask (duplicate or zero-padded
+  checked (ZQ.DAT alone when there is no ZQOPTS.CFG). Names every question the
+  game would never ask (duplicate or zero-padded
   numbers, numbers after a gap, no question 1), right answers that are not A to D,
   questions over 79 characters (they wrap on the screen), answers that fill their
   whole field and may have been cut, and a partial record at the end. It warns

@@ -158,9 +158,11 @@ std::vector<QuestionPack> AllPacks(const GameOptions& options) {
 }
 
 std::vector<QuestionPack> PacksFor(const GameOptions& options, int32_t securityLevel) {
+  // Level 0 (the default) is open to every caller, also one whose drop file
+  // gives a level below 0; so is ZQ.DAT when no pack is configured.
   std::vector<QuestionPack> open;
   for (const QuestionPack& p : AllPacks(options)) {
-    if (p.minLevel <= securityLevel) open.push_back(p);
+    if (p.minLevel == 0 || p.minLevel <= securityLevel) open.push_back(p);
   }
   return open;
 }

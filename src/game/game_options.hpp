@@ -42,8 +42,8 @@ struct GameOptions {
 GameOptions ParseGameOptions(const std::vector<std::string>& lines, const std::string& fileName);
 // ZQOPTS.CFG of the current folder; all options off when it is missing.
 GameOptions ReadGameOptions();
-// The packs a caller may choose from: those at or below the level; with no
-// pack configured, ZQ.DAT alone.
+// The packs a caller may choose from: those at or below the level (level 0
+// for every caller); with no pack configured, ZQ.DAT alone.
 std::vector<QuestionPack> PacksFor(const GameOptions& options, int32_t securityLevel);
 // Every pack, ZQ.DAT alone when none is configured.
 std::vector<QuestionPack> AllPacks(const GameOptions& options);

@@ -43,6 +43,17 @@ TEST(OptionsFile, EveryKeyAsSysopsWriteIt) {
   EXPECT_EQ(zq::AllPacks(none).at(0).file, "ZQ.DAT");
 }
 
+TEST(OptionsFile, PacksOpenAtTheCallersLevel) {
+  const zq::GameOptions o =
+      zq::ParseGameOptions({"pack = ZQ.DAT", "pack = HIST.DAT", "level = 20"}, "ZQOPTS.CFG");
+  const std::pair<int32_t, size_t> cases[] = {{-5, 1}, {0, 1}, {19, 1}, {20, 2}, {255, 2}};
+  for (const auto& [level, open] : cases) {
+    EXPECT_EQ(zq::PacksFor(o, level).size(), open) << level;
+  }
+  // Without packs, ZQ.DAT whatever the level.
+  EXPECT_EQ(zq::PacksFor({}, -5).at(0).file, "ZQ.DAT");
+}
+
 TEST(OptionsFile, FaultsNameTheFileAndLine) {
   const struct {
     std::vector<std::string> lines;
