@@ -47,6 +47,11 @@ TEST(Packs, ListsEveryPackWithItsSizeAndThePlayersPlaces) {
                          "SCI.DAT: \"SCI.DAT\", level 0, missing\n"
                          "  no player has played it\n");
 
+  // In a shuffled order a place is a position in the player's own order.
+  d.Write("ZQOPTS.CFG", "order = shuffled\n");
+  EXPECT_EQ(RunTool({"packs"}).out, "ZQ.DAT: \"ZQ.DAT\", level 0, 3 questions\n  " +
+                                        hw::PadField("JOHN DOE", 30) + "  position 3\n");
+
   // Without ZQOPTS.CFG the one pack is ZQ.DAT.
   hwtest::TempDir bare;
   bare.Write("ZQ.DAT", Questions(1));
