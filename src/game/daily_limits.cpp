@@ -1,5 +1,8 @@
 #include "game/daily_limits.hpp"
 
+#include <climits>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "game/player_record.hpp"
@@ -25,17 +28,17 @@ DayLine Parse(const std::string& value) {
   return {date, {hw::TextToInt32Clamped(questions), hw::TextToInt32Clamped(rounds)}};
 }
 
-DailyCount Add(const std::string& userName, const hw::LocalTime& now, int32_t questions,
-               int32_t rounds) {
+// Today's count changed by change (which may leave it), under the lock; the
+// lines of other days are dropped on the way: the file holds one day.
+DailyCount Update(const std::string& userName, const hw::LocalTime& now,
+                  const std::function<void(DailyCount&)>& change) {
   const std::string today = hw::DateText(now);
   DailyCount count;
   const auto make = [&](const std::optional<std::string>& old) {
     if (old && Parse(*old).date == today) count = Parse(*old).count;
-    count.questions += questions;
-    count.rounds += rounds;
+    change(count);
     return today + " " + hw::PlainNumber(count.questions) + " " + hw::PlainNumber(count.rounds);
   };
-  // The lines of other days are dropped on the way: the file holds one day.
   Daily().Update(PlayerKey(userName), make, [&](const std::string&, const std::string& value) {
     return Parse(value).date == today;
   });
@@ -48,24 +51,25 @@ bool HasDailyLimit(const GameOptions& options) {
   return options.questionsPerDay > 0 || options.roundsPerDay > 0;
 }
 
-DailyCount CountToday(const std::string& userName, const hw::LocalTime& now) {
-  const auto value = Daily().Get(PlayerKey(userName));
-  if (!value) return {};
-  const DayLine line = Parse(*value);
-  return line.date == hw::DateText(now) ? line.count : DailyCount{};
-}
-
 bool LimitReached(const GameOptions& options, const DailyCount& count) {
   return (options.questionsPerDay > 0 && count.questions >= options.questionsPerDay) ||
          (options.roundsPerDay > 0 && count.rounds >= options.roundsPerDay);
 }
 
-DailyCount CountRound(const std::string& userName, const hw::LocalTime& now) {
-  return Add(userName, now, 0, 1);
+bool StartRound(const GameOptions& options, const std::string& userName,
+                const hw::LocalTime& now) {
+  bool started = false;
+  Update(userName, now, [&](DailyCount& count) {
+    started = !LimitReached(options, count);
+    if (started && count.rounds < INT32_MAX) ++count.rounds;
+  });
+  return started;
 }
 
 DailyCount CountQuestion(const std::string& userName, const hw::LocalTime& now) {
-  return Add(userName, now, 1, 0);
+  return Update(userName, now, [](DailyCount& count) {
+    if (count.questions < INT32_MAX) ++count.questions;
+  });
 }
 
 }  // namespace zq

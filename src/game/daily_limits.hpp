@@ -20,12 +20,13 @@ struct DailyCount {
 };
 
 bool HasDailyLimit(const GameOptions& options);
-// Today's count of the caller (0 and 0 on a new day).
-DailyCount CountToday(const std::string& userName, const hw::LocalTime& now);
 // Whether the count has reached a limit of the options.
 bool LimitReached(const GameOptions& options, const DailyCount& count);
-// Adds a round or a question to today's count and returns the new count.
-DailyCount CountRound(const std::string& userName, const hw::LocalTime& now);
+// Counts a new round unless a limit is reached already (one look under the
+// file's lock, so two nodes of one caller cannot both slip past); whether the
+// round may start.
+bool StartRound(const GameOptions& options, const std::string& userName, const hw::LocalTime& now);
+// Adds an answered question to today's count and returns the new count.
 DailyCount CountQuestion(const std::string& userName, const hw::LocalTime& now);
 
 }  // namespace zq

@@ -81,13 +81,9 @@ AskOrder OrderOf(Game& game) {
 // The day's count of a caller the sysop limits: a round refused, or counted.
 bool RoundAllowedToday(Game& game) {
   if (!HasDailyLimit(game.options)) return true;
-  const std::string& name = game.door.session.userName;
-  if (LimitReached(game.options, CountToday(name, game.door.clock.Now()))) {
-    TellCaller(game, kDailyLimitText);
-    return false;
-  }
-  CountRound(name, game.door.clock.Now());
-  return true;
+  if (StartRound(game.options, game.door.session.userName, game.door.clock.Now())) return true;
+  TellCaller(game, kDailyLimitText);
+  return false;
 }
 
 // After an answer: whether the day's questions are used up (counted as answered,
