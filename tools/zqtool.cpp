@@ -28,6 +28,7 @@
 #include "question_source.hpp"
 #include "screen_dump.hpp"
 #include "text_encoding.hpp"
+#include "web_command.hpp"
 
 namespace {
 
@@ -132,6 +133,18 @@ constexpr Command kCommands[] = {
   offered. Ctrl-] detaches and leaves the call as it was. The doors' sockets are
   in the folder "monitor" of the installation (run zqtool there), or in the folder
   HATCHWORK_MONITOR_DIR names; only the doors' own user and root are let in.
+)"},
+    {"web", "DIR [--board NAME] [--watch]", "write the top ten as a web page and JSON to DIR",
+     R"(  Run in the door's folder: its top ten (ZQKWZ1.BUL) becomes DIR/index.html (the
+  list in the bulletin's colours, an 80-column block in the PC font) and
+  DIR/top10.json; docs/web.md describes both. NAME is the board's name the page
+  shows (without it, the name DIR/top10.json already has). Every file is written
+  to a temporary file and renamed, so a web server never serves half a file. The
+  PC font (Debian's fonts-pc) is copied to DIR when DIR has none. The door writes
+  the same files after every top-ten rewrite when HATCHWORK_WEB_DIR names DIR.
+  With --watch, zqtool keeps running and rewrites DIR/nodes.json and the page's
+  "Who's playing" list whenever a door starts or ends (it asks the doors' monitor
+  sockets, as zqtool monitor does), at most once a second, until stopped.
 )"},
 };
 
@@ -480,6 +493,26 @@ int Monitor(const std::vector<std::string>& args) {
   return zqtool::AttachToNode(hw::TextToInt32(node), std::cerr);
 }
 
+// zqtool web's arguments; nullopt when they do not fit.
+std::optional<int> Web(const std::vector<std::string>& args) {
+  std::optional<std::string> board;
+  bool watch = false;
+  std::vector<std::string> dirs;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--watch") {
+      watch = true;
+    } else if (args[i] == "--board" && i + 1 < args.size()) {
+      board = args[++i];
+    } else if (!args[i].empty() && args[i][0] != '-') {
+      dirs.push_back(args[i]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (dirs.size() != 1) return std::nullopt;
+  return zqtool::WebCommand(dirs[0], board, watch, std::cout, std::cerr);
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args) {
   const std::string name = command.name;
   const auto usage = [&] { return Usage("usage: " + CommandUsage(command)); };
@@ -507,6 +540,10 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
       return ScreenDump(args);
     }
     if (name == "monitor") return Monitor(args);
+    if (name == "web") {
+      const std::optional<int> status = Web(args);
+      return status ? *status : usage();
+    }
   } catch (const hw::RuntimeError& e) {
     // A fault of the options file names its line.
     if (e.detail.starts_with(optionsFile + " line ")) {

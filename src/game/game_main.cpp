@@ -163,9 +163,9 @@ void MainMenu(Game& game) {
 
 void GameMain(hw::Door& door, const std::string& commandTail) {
   Game game{door, {}, commandTail, {}};
-  door.session.programTitle = "ZQ TRIVIA ";
+  door.session.programTitle = kProgramTitle;
   door.session.programVersion = std::string("Version ") + kVersionNumber;
-  door.session.programName = "ZQKWZ1";
+  door.session.programName = kProgramName;
   hw::OpenDoor(door, commandTail);
   hw::WithErrorTrap(door, [&] { RunGame(game); });
 }

@@ -88,6 +88,7 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   size_t RecordSize() const { return size_; }
+  const std::string& Path() const { return path_; }  // the name it was opened by
   // Whole records in the file (a partial last record is not counted).
   uint32_t Count() const;
   // Record n (1-based). A record past the end (or partial) throws kErrInputPastEnd
@@ -106,6 +107,7 @@ class RecordFile {
 
  private:
   size_t ReadFrom(uint32_t n, char* out, size_t bytes) const;
+  std::string path_;  // as given, for the errors' details
   int fd_ = -1;
   size_t size_;
 };

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "platform/errors.hpp"
 #include "platform/little_endian.hpp"
+#include "platform/path_problem.hpp"
 #include "support/temp_dir.hpp"
 
 namespace hw {
@@ -56,6 +58,43 @@ TEST(ThrowFileError, DetailNamesTheFileAndTheSystemsWords) {
     EXPECT_EQ(e.number, 61);
     EXPECT_EQ(e.detail, "write ZQKWZ.LOG: No space left on device");
   }
+}
+
+// Every failure of a file operation says which file (and record or line) and
+// what is wrong, in the error's one detail, which what() gives as well.
+TEST(FileErrors, NameTheFileAndWhereInIt) {
+  hwtest::TempDir dir;
+  dir.Write("SCORES.DAT", std::string(10, 'x'));
+  dir.Write("LONG.TXT", std::string(70000, 'x'));
+  std::filesystem::create_directory(dir.File("FOLDER"));
+  std::filesystem::create_symlink(dir.File("LOOP"), dir.File("LOOP"));
+  const std::string scores = dir.File("SCORES.DAT");
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { RecordFile(scores, 4, RecordFile::Mode::kRead).Read(3); },
+       scores + " record 3: 2 of its 4 bytes"},
+      {[&] { RecordFile(scores, 4, RecordFile::Mode::kRead).Read(9); },
+       scores + " record 9: past the end"},
+      {[&] { RecordFile(scores, 4, RecordFile::Mode::kRead).Write(1, "abcd"); },
+       scores + ": opened for reading only"},
+      {[&] { ReadTextLines(dir.File("FOLDER")); }, dir.File("FOLDER") + ": is a folder"},
+      {[&] { ReadTextLines(dir.File("LONG.TXT")); },
+       dir.File("LONG.TXT") + " line 1: longer than 65535 bytes"},
+  };
+  for (const auto& [operation, detail] : cases) {
+    try {
+      operation();
+      ADD_FAILURE() << "no error for " << detail;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.detail, detail);
+      EXPECT_EQ(std::string(e.what()), e.detail);
+    }
+  }
+  EXPECT_EQ(PathProblem(dir.File("FOLDER")), "is a folder");
+  EXPECT_EQ(PathProblem(dir.File("LOOP")), "too many links");
+  EXPECT_EQ(PathProblem("/dev/null"), "is not a regular file");
+  EXPECT_EQ(PathProblem(dir.File("GONE")), "no such file");
+  EXPECT_EQ(PathProblem(dir.File("GONE/X")), "no such folder " + dir.File("GONE"));
+  EXPECT_EQ(PathProblem(scores), "");
 }
 
 TEST(ReadTextLines, AnyLineEnd) {

@@ -37,6 +37,9 @@ class CallerTerminal {
   // leaves the line without a slave).
   void CloseSlave() { pty_->CloseSlave(); }
 
+  // The caller's end of the line (the pty master or the socket), for a test
+  // that writes to it on its own; -1 after HangUp.
+  int LineFd() const { return line_; }
   // Bytes the caller types.
   void Type(std::string_view bytes);
   // The caller hangs up: the drain stops and the master is closed.
