@@ -99,7 +99,7 @@ constexpr Command kCommands[] = {
   that pack (NAME is the pack's file name, with or without .DAT).
 )"},
     {"players", "PLAYERS.DAT", "list the players: question number, score, last date", ""},
-    {"packs", "", "list the question packs: files, titles, levels, sizes, players' places",
+    {"packs", "", "list the question packs and the players' places",
      R"(  Reads ZQOPTS.CFG in the current folder (the game's folder); without it the one
   pack is ZQ.DAT. For each pack: its file, title, lowest security level, number
   of questions and source, then one line per player with the player's place: the
