@@ -159,14 +159,19 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+// "check [ZQ.DAT]", "packs": the name and the arguments it takes.
+std::string Synopsis(const Command& c) {
+  return *c.arguments == '\0' ? c.name : std::string(c.name) + " " + c.arguments;
+}
+
 std::string CommandUsage(const Command& c) {
-  return std::string("zqtool ") + c.name + " " + c.arguments;
+  return std::string("zqtool ") + Synopsis(c);
 }
 
 std::string Help() {
   std::string text = "usage: zqtool COMMAND ARGUMENTS\n\nCommands:\n";
   for (const Command& c : kCommands) {
-    std::string line = std::string("  ") + c.name + " " + c.arguments;
+    std::string line = std::string("  ") + Synopsis(c);
     line += line.size() < 26 ? std::string(26 - line.size(), ' ') : "\n" + std::string(26, ' ');
     text += line + c.summary + "\n";
   }
@@ -175,7 +180,7 @@ std::string Help() {
   for (const Command& c : kCommands) {
     if (*c.details == '\0') continue;
     text += "\n";
-    if (c.details != kSourceFormat) text += std::string(c.name) + " " + c.arguments + ":\n";
+    if (c.details != kSourceFormat) text += Synopsis(c) + ":\n";
     text += c.details;
   }
   return text + "\n" + kExitStatus;
