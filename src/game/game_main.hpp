@@ -2,6 +2,7 @@
 // The game's entry and its main menu.
 #include <string>
 
+#include "game/game_options.hpp"
 #include "game/trivia_state.hpp"
 #include "screen/door.hpp"
 
@@ -20,6 +21,7 @@ struct Game {
   hw::Door& door;
   TriviaState trivia;
   std::string commandTail;
+  GameOptions options;  // ZQOPTS.CFG, read at start-up; all off without it
 };
 
 // Names the program, starts the door, runs the menu; never returns normally.
