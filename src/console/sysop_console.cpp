@@ -25,6 +25,8 @@
 #include "console/cp437.hpp"
 #include "console/keys.hpp"
 #include "console/local_terminal.hpp"
+#include "platform/scope_guard.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace hw {
 
@@ -103,12 +105,11 @@ class SysopConsole : public LocalTerminal {
     delscreen(screen_);
     fclose(in_);
     fclose(out_);
-    if (keyFd_ >= 0) close(keyFd_);
   }
 
   void Present(const CellScreen& cells) override;
   std::optional<std::string> ReadKey() override;
-  int KeyFd() const override { return keyFd_; }
+  int KeyFd() const override { return keyFd_.get(); }
   void Beep() override {
     if (Drawing()) beep();
   }
@@ -143,7 +144,7 @@ class SysopConsole : public LocalTerminal {
   FILE* in_;
   FILE* out_;
   int ttyFd_;
-  int keyFd_;
+  UniqueFd keyFd_;
   bool utf8_;
   struct sigaction oldWinch_;
   KeyDecoder decoder_;
@@ -169,8 +170,8 @@ class SysopConsole : public LocalTerminal {
 };
 
 bool SysopConsole::Gone() const {
-  if (!gone_ && keyFd_ >= 0) {
-    pollfd p{keyFd_, 0, 0};
+  if (!gone_ && keyFd_.valid()) {
+    pollfd p{keyFd_.get(), 0, 0};
     gone_ = poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
   return gone_;
@@ -321,10 +322,10 @@ void SysopConsole::DrawFooter(bool redrawn) {
 
 std::optional<std::string> SysopConsole::ReadKey() {
   if (auto key = decoder_.Next()) return key;
-  if (keyFd_ < 0) return std::nullopt;
+  if (!keyFd_.valid()) return std::nullopt;
   char buf[64];
   for (;;) {
-    const ssize_t n = read(keyFd_, buf, sizeof buf);
+    const ssize_t n = read(keyFd_.get(), buf, sizeof buf);
     if (n > 0) {
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
       continue;
@@ -333,8 +334,7 @@ std::optional<std::string> SysopConsole::ReadKey() {
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
       // The terminal went away: stop offering a descriptor that would poll
       // readable for ever.
-      close(keyFd_);
-      keyFd_ = -1;
+      keyFd_.reset();
       gone_ = true;
     }
     break;
@@ -417,27 +417,24 @@ std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::st
   const char* term = getenv("TERM");
   if (term == nullptr || *term == '\0') return MakeHeadlessTerminal();
 
-  const int ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (ttyFd < 0) return MakeHeadlessTerminal();
-  if (LineUsesTerminal(ttyFd, lineFds)) {
-    close(ttyFd);
-    return MakeHeadlessTerminal();
-  }
+  UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.valid() || LineUsesTerminal(tty.get(), lineFds)) return MakeHeadlessTerminal();
+  const int ttyFd = tty.get();
   // Keys are read from a description of their own, so that its non-blocking
   // mode does not reach the one ncurses writes to.
-  const int keyFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  const int inFd = fcntl(ttyFd, F_DUPFD_CLOEXEC, 0);
+  UniqueFd keyFd(open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd inFd(fcntl(ttyFd, F_DUPFD_CLOEXEC, 0));
+  // Each descriptor handed to a FILE is closed by fclose from then on.
   FILE* out = fdopen(ttyFd, "w");
-  FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
-  if (keyFd < 0 || out == nullptr || in == nullptr) {
-    for (int fd : {keyFd, out ? -1 : ttyFd, in ? -1 : inFd}) {
-      if (fd >= 0) close(fd);
-    }
+  if (out != nullptr) tty.release();
+  FILE* in = inFd.valid() ? fdopen(inFd.get(), "r") : nullptr;
+  if (in != nullptr) inFd.release();
+  ScopeExit closeFiles([out, in] {
     for (FILE* f : {out, in}) {
       if (f != nullptr) fclose(f);
     }
-    return MakeHeadlessTerminal();
-  }
+  });
+  if (!keyFd.valid() || out == nullptr || in == nullptr) return MakeHeadlessTerminal();
 
   // Only the character type follows the environment: number formatting elsewhere
   // in the program must stay in the C locale.
@@ -459,9 +456,6 @@ std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::st
       delscreen(screen);
     }
     sigaction(SIGWINCH, &oldWinch, nullptr);
-    close(keyFd);
-    fclose(out);
-    fclose(in);
     return MakeHeadlessTerminal();
   }
   set_term(screen);
@@ -472,8 +466,9 @@ std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::st
   intrflush(stdscr, FALSE);
   typeahead(-1);  // keys are ours to read; ncurses must not peek at them
   erase();
-  return std::make_unique<SysopConsole>(screen, in, out, ttyFd, keyFd, utf8, oldWinch,
-                                        std::move(footer));
+  closeFiles.Dismiss();
+  return std::make_unique<SysopConsole>(screen, in, out, ttyFd, keyFd.release(), utf8,
+                                        oldWinch, std::move(footer));
 }
 
 }  // namespace
