@@ -25,6 +25,7 @@
 #include "console/cp437.hpp"
 #include "console/keys.hpp"
 #include "console/local_terminal.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/scope_guard.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -414,8 +415,7 @@ namespace {
 // lineFds: the descriptors of the caller's line, which the console must never
 // share a terminal with; none for a monitor.
 std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::string footer) {
-  const char* term = getenv("TERM");
-  if (term == nullptr || *term == '\0') return MakeHeadlessTerminal();
+  if (SettingOr("TERM", "").empty()) return MakeHeadlessTerminal();
 
   UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!tty.valid() || LineUsesTerminal(tty.get(), lineFds)) return MakeHeadlessTerminal();
