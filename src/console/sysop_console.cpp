@@ -33,6 +33,11 @@ namespace hw {
 
 namespace {
 
+// What tigetstr returns for a capability that is not a string: terminfo's own
+// marker, compared and never followed.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
+const char* const kNotAString = reinterpret_cast<const char*>(-1);
+
 volatile sig_atomic_t gWindowChanged = 0;
 
 void OnWindowChange(int) { gWindowChanged = 1; }
@@ -366,7 +371,7 @@ void SysopConsole::Resume() {
 // on the sysop's terminal as it would on a DOS console.
 void SysopConsole::LeaveLastScreen() {
   const char* leave = tigetstr(const_cast<char*>("rmcup"));
-  if (leave == nullptr || leave == reinterpret_cast<char*>(-1) || *leave == '\0') return;
+  if (leave == nullptr || leave == kNotAString || *leave == '\0') return;
   if (showingMessage_ || fullRedraw_) return;  // no door screen on the terminal
   std::string text, row;
   for (int i = 0; i < CellScreen::kCells; ++i) {
@@ -450,7 +455,7 @@ std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::st
 
   SCREEN* screen = newterm(nullptr, out, in);
   if (screen == nullptr || tigetstr(const_cast<char*>("cup")) == nullptr ||
-      tigetstr(const_cast<char*>("cup")) == reinterpret_cast<char*>(-1)) {
+      tigetstr(const_cast<char*>("cup")) == kNotAString) {
     if (screen != nullptr) {
       endwin();
       delscreen(screen);

@@ -85,7 +85,7 @@ std::string LinuxPathForm(std::string_view dosName) {
 }
 
 std::string ResolveDosPath(std::string_view dosName) {
-  const std::string path = LinuxPathForm(dosName);
+  std::string path = LinuxPathForm(dosName);
   if (path.empty() || Exists(path)) return path;
 
   // resolved is the directory found so far ("" = the current directory).

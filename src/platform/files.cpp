@@ -25,7 +25,7 @@ namespace {
 // The longest line a text line may hold (bytes); a longer one is an error
 // rather than an unbounded allocation.
 constexpr size_t kMaxLineBytes = 65535;
-constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kChunkBytes = size_t{64} * 1024;
 // How often a place is looked up again when what lay there changed between the
 // look and the open (another node creating the file at the same moment).
 constexpr int kPlaceAttempts = 3;
@@ -228,7 +228,7 @@ void RewriteInPlace(const FilePlace& place, std::string_view contents,
 // a killed door left behind.
 constexpr std::string_view kTempMark = ".hwtmp-";
 constexpr size_t kTempRandomChars = 6;
-constexpr time_t kStaleSeconds = 24 * 60 * 60;
+constexpr time_t kStaleSeconds = time_t{24} * 60 * 60;
 constexpr int kTempAttempts = 100;
 
 bool TryLock(int fd) {

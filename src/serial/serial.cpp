@@ -22,7 +22,7 @@ constexpr char kXoff = 0x13;  // Ctrl-S: the caller pauses the output
 constexpr char kXon = 0x11;   // Ctrl-Q: and lets it go on
 // Unread typing kept; while the caller holds the output more is dropped, as a
 // terminal's own type-ahead overflows, otherwise it waits in the kernel.
-constexpr size_t kMaxTypeAhead = 64 * 1024;
+constexpr size_t kMaxTypeAhead = size_t{64} * 1024;
 
 bool IsHangupErrno(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
 
