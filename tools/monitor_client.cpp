@@ -179,6 +179,18 @@ bool FolderTrusted(const std::string& folder, std::ostream& err) {
 
 }  // namespace
 
+std::vector<hw::NodeStatus> RunningNodes() {
+  std::vector<hw::NodeStatus> nodes;
+  const std::string folder = hw::MonitorFolder();
+  if (!hw::MonitorFolderProblem(folder).empty()) return nodes;
+  for (int node : hw::MonitorSocketNodes(folder)) {
+    // A socket nobody answers on was left by a door that is gone.
+    std::string why;
+    if (auto status = AskStatus(node, &why)) nodes.push_back(*status);
+  }
+  return nodes;
+}
+
 int ListMonitoredNodes(std::ostream& out, std::ostream& err) {
   const std::string folder = hw::MonitorFolder();
   if (!FolderTrusted(folder, err)) return kExitFailed;

@@ -173,7 +173,8 @@ void WriteTopTen(hw::DoorSession& session, const hw::LocalTime& now, std::option
 }
 
 void WriteTopTenScoredUnderLock(hw::DoorSession& session, const hw::LocalTime& now,
-                                const std::function<std::optional<int32_t>()>& scoreNow) {
+                                const std::function<std::optional<int32_t>()>& scoreNow,
+                                const std::function<void(const TopTenTable&)>& written) {
   hw::FileLock lock(hw::Trim(session.programName) + ".LCK");
   std::string dataFileName;
   TopTenTable table;
@@ -181,6 +182,7 @@ void WriteTopTenScoredUnderLock(hw::DoorSession& session, const hw::LocalTime& n
   if (const std::optional<int32_t> score = scoreNow()) MergeScore(table, session.userName, *score);
   SortTopTen(table);
   WriteBulletinFiles(session.programTitle, dataFileName, session.bulletinFileName, table, now);
+  if (written) written(table);
 }
 
 }  // namespace zq

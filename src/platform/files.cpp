@@ -26,6 +26,9 @@ namespace {
 // rather than an unbounded allocation.
 constexpr size_t kMaxLineBytes = 65535;
 constexpr size_t kChunkBytes = size_t{64} * 1024;
+// What a file read line by line is read in: small, as each byte may end a line
+// that waits until it is taken.
+constexpr size_t kLinePieceBytes = 4096;
 // How often a place is looked up again when what lay there changed between the
 // look and the open (another node creating the file at the same moment).
 constexpr int kPlaceAttempts = 3;
@@ -321,14 +324,16 @@ void ReplaceFile(std::string_view dosName, std::string_view contents, std::optio
 }
 
 // Splits bytes into lines ended by CR LF, LF or a lone CR, carrying a partial
-// line (and a CR whose LF may follow in the next chunk) between calls.
+// line (and a CR whose LF may follow in the next chunk) between calls. Finished
+// lines are appended to out; the caller may take them out between calls (a
+// file read a line at a time), the count of lines made goes on.
 class LineSplitter {
  public:
   // path: the file the bytes come from, as an error names it.
   LineSplitter(std::vector<std::string>& out, size_t maxLines, std::string_view path)
       : out_(out), maxLines_(maxLines), path_(path) {}
 
-  bool Full() const { return maxLines_ != 0 && out_.size() >= maxLines_; }
+  bool Full() const { return maxLines_ != 0 && made_ >= maxLines_; }
 
   void Feed(std::string_view bytes) {
     for (const char c : bytes) {
@@ -351,7 +356,7 @@ class LineSplitter {
         } else if (crs_ == 1) {
           crs_ = 2;
         } else {
-          out_.emplace_back();  // CR CR CR: the second CR ended an empty line
+          Emit({});  // CR CR CR: the second CR ended an empty line
         }
         continue;
       }
@@ -359,7 +364,7 @@ class LineSplitter {
       crs_ = 0;
       if (line_.size() >= kMaxLineBytes) {
         throw RuntimeError(kErrOutOfStringSpace, 0,
-                           std::string(path_) + " line " + std::to_string(out_.size() + 1) +
+                           std::string(path_) + " line " + std::to_string(made_ + 1) +
                                ": longer than " + std::to_string(kMaxLineBytes) + " bytes");
       }
       line_.push_back(c);
@@ -369,30 +374,35 @@ class LineSplitter {
   void Finish() {
     LoneSecondCr();
     if (!line_.empty() && !Full()) {
-      out_.push_back(std::move(line_));
+      Emit(std::move(line_));
       lfOnly_ = false;
     }
   }
 
   // Whether every line ended in a bare LF (false for a file without lines).
-  bool LfOnly() const { return lfOnly_ && !out_.empty(); }
+  bool LfOnly() const { return lfOnly_ && made_ != 0; }
 
  private:
+  void Emit(std::string&& line) {
+    out_.push_back(std::move(line));
+    ++made_;
+  }
   void EndLine(bool byCr) {
     if (byCr) lfOnly_ = false;
-    out_.push_back(std::move(line_));
+    Emit(std::move(line_));
     line_.clear();
   }
   // CR CR not followed by LF: two line ends, the second of an empty line.
   void LoneSecondCr() {
-    if (crs_ == 2 && !Full()) out_.emplace_back();
+    if (crs_ == 2 && !Full()) Emit({});
   }
 
   std::vector<std::string>& out_;
   size_t maxLines_;
   std::string_view path_;
   std::string line_;
-  int crs_ = 0;  // CRs seen since the last other byte
+  size_t made_ = 0;  // lines ended so far
+  int crs_ = 0;      // CRs seen since the last other byte
   bool lfOnly_ = true;
 };
 
@@ -429,6 +439,43 @@ std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines
   LineSplitter splitter(lines, maxLines, dosName);
   SplitInto(splitter, fd.get(), path);
   return lines;
+}
+
+// Read a small piece at a time: the lines one piece makes wait in `waiting`,
+// at most one per byte.
+struct TextLineReader::State {
+  explicit State(std::string_view dosName)
+      : path(dosName), file(dosName), splitter(waiting, 0, path) {}
+  std::string path;
+  FileReader file;
+  std::vector<std::string> waiting;
+  size_t next = 0;  // the first line of waiting not yet taken
+  LineSplitter splitter;
+  bool ended = false;
+};
+
+TextLineReader::TextLineReader(std::string_view dosName)
+    : state_(std::make_unique<State>(dosName)) {}
+
+TextLineReader::~TextLineReader() = default;
+
+bool TextLineReader::Next(std::string& line) {
+  State& s = *state_;
+  while (s.next == s.waiting.size()) {
+    if (s.ended) return false;
+    s.waiting.clear();
+    s.next = 0;
+    char piece[kLinePieceBytes];
+    const size_t n = s.file.Read(piece, sizeof piece);
+    if (n == 0) {
+      s.splitter.Finish();
+      s.ended = true;
+    } else {
+      s.splitter.Feed(std::string_view(piece, n));
+    }
+  }
+  line = std::move(s.waiting[s.next++]);
+  return true;
 }
 
 TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes) {
