@@ -11,6 +11,7 @@
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
 #include "platform/clock.hpp"
+#include "platform/env_settings.hpp"
 #include "console/keys.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/local_video.hpp"

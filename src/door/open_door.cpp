@@ -128,7 +128,7 @@ void SetLocalSession(DoorSession& s, const LocalTime& now) {
 
 // A start-up refused before any call: the message was on the local screen only,
 // which a door under a BBS has no one watching; CALLS.LOG keeps it.
-[[noreturn]] void RefuseStartup(Door& door, std::string why) {
+[[noreturn]] void RefuseStartup(Door& door, const std::string& why) {
   door.callEnd = "start-up refused: " + PrintableDetail(why);
   WriteCallLog(door);
   throw DoorExit{kExitStartupRefused};

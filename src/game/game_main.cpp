@@ -120,7 +120,7 @@ std::string ReadMenuChoice(Game& game) {
                                   .promptCol = 43,
                                   .echo = 1};
     hw::GetInput(game.door, prompt);
-    const std::string choice = hw::Upper(game.door.session.inputText);
+    std::string choice = hw::Upper(game.door.session.inputText);
     if (choice == "1" || choice == "E" || choice == "H") return choice;
     EraseRefusedInput(game.door, prompt);
   }

@@ -160,8 +160,10 @@ void ShowRoundScreen(Game& game) {
   }
   Text(game, hw::Trim(t.questionText), 14, 4, 2);
   static const char* const kLabels[] = {"A.", "B.", "C.", "D."};
-  for (int16_t i = 0; i < 4; ++i) Text(game, kLabels[i], 15, 8 + i, 6);
-  for (int16_t i = 0; i < 4; ++i) Text(game, hw::Trim(t.answerTexts[i]), 14, 8 + i, 9);
+  for (int16_t i = 0; i < 4; ++i) Text(game, kLabels[i], 15, static_cast<int16_t>(8 + i), 6);
+  for (int16_t i = 0; i < 4; ++i) {
+    Text(game, hw::Trim(t.answerTexts[i]), 14, static_cast<int16_t>(8 + i), 9);
+  }
 }
 
 void CheckAnswer(Game& game) {

@@ -14,6 +14,8 @@
 
 #include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
+#include "platform/scope_guard.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace hw {
 namespace {
@@ -46,19 +48,17 @@ int PrepareFolder(const std::string& folder, std::string* why) {
     *why = folder + ": " + std::strerror(errno);
     return -1;
   }
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (dir < 0 || fstat(dir, &st) != 0 || st.st_uid != geteuid()) {
+  if (!dir.valid() || fstat(dir.get(), &st) != 0 || st.st_uid != geteuid()) {
     *why = folder + ": not a folder of this user";
-    if (dir >= 0) close(dir);
     return -1;
   }
-  if ((st.st_mode & 0777) != kFolderMode && fchmod(dir, kFolderMode) != 0) {
+  if ((st.st_mode & 0777) != kFolderMode && fchmod(dir.get(), kFolderMode) != 0) {
     *why = folder + ": " + std::strerror(errno);
-    close(dir);
     return -1;
   }
-  return dir;
+  return dir.release();
 }
 
 // The name inside the folder, reached through its descriptor.
@@ -76,9 +76,7 @@ bool ClearStaleSocket(int dir, const std::string& name, const std::string& path,
     *why = path + ": not a socket";
     return false;
   }
-  const int probe = ConnectToMonitorSocket(ThroughFolder(dir, name));
-  if (probe >= 0) {
-    close(probe);
+  if (UniqueFd(ConnectToMonitorSocket(ThroughFolder(dir, name))).valid()) {
     *why = path + ": another door is serving this node";
     return false;
   }
@@ -92,22 +90,21 @@ bool ClearStaleSocket(int dir, const std::string& name, const std::string& path,
 int BindAndListen(int dir, const std::string& name, const std::string& path, std::string* why) {
   sockaddr_un addr{};
   FillAddress(ThroughFolder(dir, name), addr);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) {
     *why = std::string("socket: ") + std::strerror(errno);
     return -1;
   }
   // The socket is born owner-only; the folder already keeps others out.
   const mode_t oldMask = umask(0777 & ~kSocketMode);
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  const bool bound = bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   umask(oldMask);
   if (!bound || fchmodat(dir, name.c_str(), kSocketMode, 0) != 0 ||
-      listen(fd, kListenBacklog) != 0) {
+      listen(fd.get(), kListenBacklog) != 0) {
     *why = path + ": " + std::strerror(errno);
-    close(fd);
     return -1;
   }
-  return fd;
+  return fd.release();
 }
 
 bool PeerIsUs(uid_t uid) { return uid == geteuid() || uid == 0; }
@@ -130,11 +127,10 @@ int ListenForMonitors(const std::string& folder, int node, std::string* why) {
     *why = path + ": the path is too long for a socket";
     return -1;
   }
-  const int dir = PrepareFolder(folder, why);
-  if (dir < 0) return -1;
-  const int fd = ClearStaleSocket(dir, name, path, why) ? BindAndListen(dir, name, path, why) : -1;
-  close(dir);
-  return fd;
+  const UniqueFd dir(PrepareFolder(folder, why));
+  if (!dir.valid()) return -1;
+  return ClearStaleSocket(dir.get(), name, path, why) ? BindAndListen(dir.get(), name, path, why)
+                                                      : -1;
 }
 
 bool PeerMayMonitor(int fd) {
@@ -201,6 +197,7 @@ std::vector<int> MonitorSocketNodes(const std::string& folder) {
   std::vector<int> nodes;
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nodes;
+  const ScopeExit closeDir([dir] { closedir(dir); });
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
@@ -215,7 +212,6 @@ std::vector<int> MonitorSocketNodes(const std::string& folder) {
     }
     nodes.push_back(TextToInt32(digits));
   }
-  closedir(dir);
   std::sort(nodes.begin(), nodes.end());
   return nodes;
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
+
 namespace hw {
 
 // Whether the file can be opened for reading (a directory cannot).
@@ -68,7 +70,6 @@ std::string ReadWholeFile(std::string_view dosName);
 class FileReader {
  public:
   explicit FileReader(std::string_view dosName);
-  ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
   // Up to `size` next bytes into out; 0 at the end of the file.
@@ -76,7 +77,7 @@ class FileReader {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 // Copies a DOS text file (the bulletin copies) as WriteTextFileAtomic writes;
 // throws on failure.
@@ -101,7 +102,6 @@ class RecordFile {
  public:
   enum class Mode { kRead, kReadWrite };
   RecordFile(std::string_view dosName, size_t recordSize, Mode mode);
-  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
@@ -121,12 +121,12 @@ class RecordFile {
   // released by Unlock or when the object is destroyed.
   void LockExclusive();
   void Unlock();
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.get(); }
 
  private:
   size_t ReadFrom(uint32_t n, char* out, size_t bytes) const;
   std::string path_;  // as given, for the errors' details
-  int fd_ = -1;
+  UniqueFd fd_;
   size_t size_;
 };
 
@@ -135,12 +135,11 @@ class RecordFile {
 class FileLock {
  public:
   explicit FileLock(std::string_view dosName);
-  ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace hw

@@ -20,8 +20,8 @@
 namespace hw {
 
 struct Door {
-  Door(Clock& clock, std::unique_ptr<LocalTerminal> terminal)
-      : clock(clock), local(std::move(terminal)) {}
+  Door(Clock& doorClock, std::unique_ptr<LocalTerminal> terminal)
+      : clock(doorClock), local(std::move(terminal)) {}
 
   DoorSession session;
   Clock& clock;

@@ -1,7 +1,5 @@
 #include "screen/door_wait.hpp"
 
-#include <charconv>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -101,18 +99,6 @@ std::optional<std::string> NextSysopKey(Door& door) {
     return key;
   }
   return door.local.Terminal().ReadKey();
-}
-
-int MsSetting(const char* name, int fallbackMs, int limitMs) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return fallbackMs;
-  const std::string_view text(value);
-  int ms = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-  if (ec != std::errc() || end != text.data() + text.size() || ms < 0 || ms > limitMs) {
-    return fallbackMs;
-  }
-  return ms;
 }
 
 }  // namespace hw

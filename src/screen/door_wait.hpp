@@ -37,8 +37,4 @@ WaitSeen DoorWait(Door& door, const WaitFor& what);
 // The next sysop key: one kept back while output was held, else the keyboard's.
 std::optional<std::string> NextSysopKey(Door& door);
 
-// A setting of the environment in milliseconds, 0 to limitMs; fallbackMs when
-// it is unset or not a plain whole number.
-int MsSetting(const char* name, int fallbackMs, int limitMs);
-
 }  // namespace hw
