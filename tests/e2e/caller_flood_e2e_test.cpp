@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "console/keys.hpp"
 #include "support/door_harness.hpp"
 #include "support/host_launcher.hpp"
+#include "support/door_process.hpp"
 #include "support/peak_memory.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,10 +30,13 @@ constexpr size_t kFloodBytes = size_t{1} << 30;
 // door grows by hundreds of megabytes in this time.
 constexpr auto kFloodFor = std::chrono::seconds(3);
 
-// Writes 'a' to fd until kFloodBytes went out, the line fails or stop is set.
+// Writes chunks of 'a' (each opened by `lead`) to fd until kFloodBytes went
+// out, the line fails or stop is set.
 class Flood {
  public:
-  explicit Flood(int fd) : thread_([this, fd] { Run(fd); }) {}
+  explicit Flood(int fd, std::string lead = "") : lead_(std::move(lead)), thread_([this, fd] {
+    Run(fd);
+  }) {}
   ~Flood() {
     stop_ = true;
     thread_.join();
@@ -40,7 +45,8 @@ class Flood {
 
  private:
   void Run(int fd) {
-    const std::string chunk(64 * 1024, 'a');
+    std::string chunk(64 * 1024, 'a');
+    chunk.replace(0, lead_.size(), lead_);
     while (!stop_ && sent_ < kFloodBytes) {
       const ssize_t n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
@@ -53,6 +59,7 @@ class Flood {
       }
     }
   }
+  std::string lead_;
   std::atomic<bool> stop_{false};
   std::atomic<size_t> sent_{0};
   std::thread thread_;
@@ -129,6 +136,34 @@ TEST(CallerFloodE2E, PeakMemoryStaysSmallAndTheSysopStillActs) {
       EXPECT_EQ(door.WaitForExit(), 0) << "the sysop's F8 did not end the call";
     }
   }
+}
+
+// A caller who answers the door's terminal questions with a cursor report
+// that never ends ("ESC [" and no "R") and goes on sending: the answer is
+// looked for in bounded memory, the wait for it ends when it should, and the
+// BBS's SIGTERM ends the call meanwhile.
+TEST(CallerFloodE2E, AReportThatNeverEndsKeepsTheStartUpBounded) {
+  TempDir dir(false);
+  WriteStandInInstallation(dir);
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  DoorProcess door({.workDir = dir.Path(),
+                    .args = {"DOOR.CFG"},
+                    .env = {"HATCHWORK_COM1=fd:3"},
+                    .log = dir.File("door.log"),
+                    .handFd = ends[1]});
+  close(ends[1]);
+  {
+    Flood flood(ends[0], "\x1b[");
+    std::this_thread::sleep_for(kFloodFor);
+    const long peakKib = PeakRssKib(door.Pid());
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, PeakRssLimitKib()) << "after " << flood.Sent() << " bytes";
+    kill(door.Pid(), SIGTERM);
+    EXPECT_TRUE(door.WaitForExit(std::chrono::seconds(2)).has_value())
+        << "SIGTERM did not end the call during the flood";
+  }
+  close(ends[0]);
 }
 
 }  // namespace
