@@ -36,6 +36,9 @@ constexpr uint16_t kFossilAnswers = 0x1954;
 constexpr size_t kConfigLinesRead = 4;
 constexpr size_t kConfigLinesKept = 6;
 constexpr int16_t kFlowBoth = 3;
+// The most bytes looked through for the terminal's answer to the ANSI test: what
+// came within the wait, not what a caller who never stops goes on sending.
+constexpr size_t kAnsiAnswerScanBytes = size_t{64} * 1024;
 
 bool Contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
@@ -324,7 +327,7 @@ void DetectAnsi(Door& door) {
     door.serial.FlushInput();
     door.serial.Send("\x1b[6n");
     WaitSeconds(door, kAnsiReplySeconds);
-    while (door.serial.CharWaiting()) {
+    for (size_t n = 0; n < kAnsiAnswerScanBytes && door.serial.CharWaiting(); ++n) {
       if (door.serial.ReadChar() == '[') {
         s.ansiGraphics = true;
         door.serial.FlushInput();

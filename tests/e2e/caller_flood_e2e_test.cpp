@@ -166,5 +166,37 @@ TEST(CallerFloodE2E, AReportThatNeverEndsKeepsTheStartUpBounded) {
   close(ends[0]);
 }
 
+// A caller who sends from the first moment without end: the ANSI test still
+// asks twice and goes on, as it does when nothing comes back.
+TEST(CallerFloodE2E, TheAnsiTestEndsWhileTheCallerSends) {
+  TempDir dir(false);
+  WriteStandInInstallation(dir);
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  DoorProcess door({.workDir = dir.Path(),
+                    .args = {"DOOR.CFG"},
+                    .env = {"HATCHWORK_COM1=fd:3"},
+                    .log = dir.File("door.log"),
+                    .handFd = ends[1]});
+  close(ends[1]);
+  {
+    Flood flood(ends[0]);
+    std::string received;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until &&
+           received.find("Your choice please") == std::string::npos) {
+      pollfd p{.fd = ends[0], .events = POLLIN, .revents = 0};
+      char buf[4096];
+      const ssize_t n = poll(&p, 1, 100) == 1 ? recv(ends[0], buf, sizeof buf, MSG_DONTWAIT) : 0;
+      if (n > 0) received.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_NE(received.find("Your choice please"), std::string::npos)
+        << "still in the ANSI test after 10 s";
+    kill(door.Pid(), SIGTERM);
+    door.WaitForExit(std::chrono::seconds(2));
+  }
+  close(ends[0]);
+}
+
 }  // namespace
 }  // namespace hwtest
