@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -138,64 +139,68 @@ TEST(CallerFloodE2E, PeakMemoryStaysSmallAndTheSysopStillActs) {
   }
 }
 
+// The door on a socket pair whose other end is all the caller there is: no
+// terminal answers for it.
+class BareSocketCall {
+ public:
+  BareSocketCall() {
+    WriteStandInInstallation(dir_);
+    int ends[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    caller_ = ends[0];
+    door_ = std::make_unique<DoorProcess>(DoorProcessOptions{.workDir = dir_.Path(),
+                                                             .args = {"DOOR.CFG"},
+                                                             .env = {"HATCHWORK_COM1=fd:3"},
+                                                             .log = dir_.File("door.log"),
+                                                             .handFd = ends[1]});
+    close(ends[1]);
+  }
+  ~BareSocketCall() {
+    door_.reset();
+    close(caller_);
+  }
+  int Caller() const { return caller_; }
+  DoorProcess& Door() { return *door_; }
+
+ private:
+  TempDir dir_{false};
+  int caller_ = -1;
+  std::unique_ptr<DoorProcess> door_;
+};
+
 // A caller who answers the door's terminal questions with a cursor report
 // that never ends ("ESC [" and no "R") and goes on sending: the answer is
 // looked for in bounded memory, the wait for it ends when it should, and the
 // BBS's SIGTERM ends the call meanwhile.
 TEST(CallerFloodE2E, AReportThatNeverEndsKeepsTheStartUpBounded) {
-  TempDir dir(false);
-  WriteStandInInstallation(dir);
-  int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  DoorProcess door({.workDir = dir.Path(),
-                    .args = {"DOOR.CFG"},
-                    .env = {"HATCHWORK_COM1=fd:3"},
-                    .log = dir.File("door.log"),
-                    .handFd = ends[1]});
-  close(ends[1]);
-  {
-    Flood flood(ends[0], "\x1b[");
-    std::this_thread::sleep_for(kFloodFor);
-    const long peakKib = PeakRssKib(door.Pid());
-    EXPECT_GT(peakKib, 0);
-    EXPECT_LT(peakKib, PeakRssLimitKib()) << "after " << flood.Sent() << " bytes";
-    kill(door.Pid(), SIGTERM);
-    EXPECT_TRUE(door.WaitForExit(std::chrono::seconds(2)).has_value())
-        << "SIGTERM did not end the call during the flood";
-  }
-  close(ends[0]);
+  BareSocketCall call;
+  Flood flood(call.Caller(), "\x1b[");
+  std::this_thread::sleep_for(kFloodFor);
+  const long peakKib = PeakRssKib(call.Door().Pid());
+  EXPECT_GT(peakKib, 0);
+  EXPECT_LT(peakKib, PeakRssLimitKib()) << "after " << flood.Sent() << " bytes";
+  kill(call.Door().Pid(), SIGTERM);
+  EXPECT_TRUE(call.Door().WaitForExit(std::chrono::seconds(2)).has_value())
+      << "SIGTERM did not end the call during the flood";
 }
 
 // A caller who sends from the first moment without end: the ANSI test still
 // asks twice and goes on, as it does when nothing comes back.
 TEST(CallerFloodE2E, TheAnsiTestEndsWhileTheCallerSends) {
-  TempDir dir(false);
-  WriteStandInInstallation(dir);
-  int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  DoorProcess door({.workDir = dir.Path(),
-                    .args = {"DOOR.CFG"},
-                    .env = {"HATCHWORK_COM1=fd:3"},
-                    .log = dir.File("door.log"),
-                    .handFd = ends[1]});
-  close(ends[1]);
-  {
-    Flood flood(ends[0]);
-    std::string received;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until &&
-           received.find("Your choice please") == std::string::npos) {
-      pollfd p{.fd = ends[0], .events = POLLIN, .revents = 0};
-      char buf[4096];
-      const ssize_t n = poll(&p, 1, 100) == 1 ? recv(ends[0], buf, sizeof buf, MSG_DONTWAIT) : 0;
-      if (n > 0) received.append(buf, static_cast<size_t>(n));
-    }
-    EXPECT_NE(received.find("Your choice please"), std::string::npos)
-        << "still in the ANSI test after 10 s";
-    kill(door.Pid(), SIGTERM);
-    door.WaitForExit(std::chrono::seconds(2));
+  BareSocketCall call;
+  Flood flood(call.Caller());
+  std::string received;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until &&
+         received.find("Your choice please") == std::string::npos) {
+    pollfd p{.fd = call.Caller(), .events = POLLIN, .revents = 0};
+    char buf[4096];
+    const ssize_t n =
+        poll(&p, 1, 100) == 1 ? recv(call.Caller(), buf, sizeof buf, MSG_DONTWAIT) : 0;
+    if (n > 0) received.append(buf, static_cast<size_t>(n));
   }
-  close(ends[0]);
+  EXPECT_NE(received.find("Your choice please"), std::string::npos)
+      << "still in the ANSI test after 10 s";
 }
 
 }  // namespace
