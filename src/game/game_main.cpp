@@ -9,6 +9,7 @@
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
 #include "game/exit_sequence.hpp"
+#include "game/live_nodes.hpp"
 #include "game/round.hpp"
 #include "game/session_log.hpp"
 #include "game/sysop_cfg.hpp"
@@ -98,6 +99,7 @@ void DrawMenu(Game& game) {
   hw::DisplayText(door, "1 = Gloam-strider Trivia",
                   {.fg = 15, .bg = 0, .row = 7, .col = 13, .newlineAfter = 1});
   hw::DisplayText(door, "H = HELP", {.fg = 15, .bg = 0, .row = 11, .col = 13, .newlineAfter = 1});
+  DrawLiveMenu(game);
 }
 
 // Prompts until 1, E or H; the menu is not redrawn between tries.
@@ -116,13 +118,16 @@ std::string ReadMenuChoice(Game& game) {
                                   .echo = 1};
     hw::GetInput(game.door, prompt);
     const std::string choice = hw::Upper(game.door.session.inputText);
-    if (choice == "1" || choice == "E" || choice == "H") return choice;
+    if (choice == "1" || choice == "E" || choice == "H" || IsLiveMenuKey(game, choice)) {
+      return choice;
+    }
     EraseRefusedInput(game.door, prompt);
   }
 }
 
 [[noreturn]] void RunGame(Game& game) {
   hw::Door& door = game.door;
+  StartLiveNodes(game);
   hw::DetectAnsi(door);
   door.session.ansiEnabled = true;
   door.configLines.clear();
@@ -140,9 +145,12 @@ std::string ReadMenuChoice(Game& game) {
 
 void MainMenu(Game& game) {
   for (;;) {
+    NotePresence(game, hw::NodeActivity::kMenu);
     DrawMenu(game);
     const std::string choice = ReadMenuChoice(game);
-    if (choice == "1") {
+    if (IsLiveMenuKey(game, choice)) {
+      RunLiveMenuKey(game, choice);
+    } else if (choice == "1") {
       game.trivia.questionFilePath = "ZQ.DAT";
       PlayRound(game);
     } else if (choice == "H") {

@@ -1,7 +1,9 @@
 #pragma once
 // The game's entry and its main menu.
+#include <memory>
 #include <string>
 
+#include "game/live_nodes.hpp"
 #include "game/trivia_state.hpp"
 #include "screen/door.hpp"
 
@@ -16,6 +18,8 @@ struct Game {
   hw::Door& door;
   TriviaState trivia;
   std::string commandTail;
+  // The other nodes, when the sysop turned the live nodes on.
+  std::unique_ptr<LiveNodes> live{};
 };
 
 // Names the program, starts the door, runs the menu; never returns normally.
