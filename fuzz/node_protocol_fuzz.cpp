@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hwfuzz::Check(Clean(p->caller, hw::kNameForOthersBytes), "a caller's name not cleaned");
   }
   if (const auto n = hw::DecodeNote(*packet)) {
-    hwfuzz::Check(Clean(n->fromCaller, hw::kNameForOthersBytes) && Clean(n->text, hw::kMaxNoteBytes),
-                  "a line not cleaned");
+    hwfuzz::Check(
+        Clean(n->fromCaller, hw::kNameForOthersBytes) && Clean(n->text, hw::kMaxNoteBytes),
+        "a line not cleaned");
   }
   RoundTrip(*packet, hw::DecodePresence, hw::EncodePresence);
   RoundTrip(*packet, hw::DecodeNote, hw::EncodeNote);

@@ -120,7 +120,13 @@ BulletinTexts BuildBulletins(std::string_view programTitle, std::string_view bul
     out.plain.push_back(plain + s);
 
     const int64_t p = (tenth ? 50 : 49) - static_cast<int64_t>(entry.size());
-    out.ansi.push_back(colour + CursorRight(tenth ? 10 : 11) + entry + colour + CursorRight(p) + s);
+    std::string line = colour;
+    line += CursorRight(tenth ? 10 : 11);
+    line += entry;
+    line += colour;
+    line += CursorRight(p);
+    line += s;
+    out.ansi.push_back(std::move(line));
   }
   out.plain.push_back(Rule('='));
   out.ansi.push_back(ansiRule);
@@ -167,7 +173,8 @@ void WriteTopTen(hw::DoorSession& session, const hw::LocalTime& now, std::option
 }
 
 void WriteTopTenScoredUnderLock(hw::DoorSession& session, const hw::LocalTime& now,
-                                const std::function<std::optional<int32_t>()>& scoreNow) {
+                                const std::function<std::optional<int32_t>()>& scoreNow,
+                                const std::function<void(const TopTenTable&)>& written) {
   hw::FileLock lock(hw::Trim(session.programName) + ".LCK");
   std::string dataFileName;
   TopTenTable table;
@@ -175,6 +182,7 @@ void WriteTopTenScoredUnderLock(hw::DoorSession& session, const hw::LocalTime& n
   if (const std::optional<int32_t> score = scoreNow()) MergeScore(table, session.userName, *score);
   SortTopTen(table);
   WriteBulletinFiles(session.programTitle, dataFileName, session.bulletinFileName, table, now);
+  if (written) written(table);
 }
 
 }  // namespace zq

@@ -14,6 +14,7 @@
 
 #include "console/cell_screen.hpp"
 #include "platform/wait_source.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace hw {
 
@@ -57,14 +58,13 @@ std::unique_ptr<LocalTerminal> MakeHeadlessTerminal();
 class ScriptedTerminal : public LocalTerminal {
  public:
   ScriptedTerminal();
-  ~ScriptedTerminal() override;
   void PushKey(std::string keyText);
   int beeps() const { return beeps_; }
   int presents() const { return presents_; }
 
   void Present(const CellScreen&) override { ++presents_; }
   std::optional<std::string> ReadKey() override;
-  int KeyFd() const override { return pipe_[0]; }
+  int KeyFd() const override { return keysIn_.get(); }
   void Beep() override { ++beeps_; }
   void Suspend() override {}
   void Resume() override {}
@@ -73,7 +73,7 @@ class ScriptedTerminal : public LocalTerminal {
 
  private:
   std::vector<std::string> keys_;
-  int pipe_[2] = {-1, -1};
+  UniqueFd keysIn_, keysOut_;  // the pipe's read and write ends
   int beeps_ = 0;
   int presents_ = 0;
 };

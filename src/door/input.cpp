@@ -11,6 +11,7 @@
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
 #include "platform/clock.hpp"
+#include "platform/env_settings.hpp"
 #include "console/keys.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/local_video.hpp"
@@ -135,7 +136,7 @@ void RingCallerBell(Door& door) { DisplayText(door, "", {.fg = 15, .bg = 0, .bel
 bool TakeCharacter(Door& door, InputLines& lines, const InputOptions& opt, const PassKeys& keys) {
   DoorSession& s = door.session;
   if (keys.caller > 127 || keys.sysop > 127) return false;
-  s.lastKeySeconds = SecondsSinceMidnight(door);
+  s.lastKeySeconds = KeySecondNow(door);
   s.suppressColourCodes = true;
   // When both sides typed in one pass the sysop's key is taken.
   const char ch = static_cast<char>(keys.sysop >= 32 ? keys.sysop : keys.caller);
@@ -175,7 +176,7 @@ bool DecidePass(Door& door, InputLines& lines, const InputOptions& opt, const Pa
   // Silence is counted across prompts, so ENTER and backspace are the
   // caller's keys too (a caller who only ever presses ENTER is not silent).
   if (IsBackspace(keys.caller) || keys.caller == kCrByte) {
-    door.session.lastKeySeconds = SecondsSinceMidnight(door);
+    door.session.lastKeySeconds = KeySecondNow(door);
   }
   if (IsBackspace(keys.caller) || IsBackspace(keys.sysop)) {
     StepBack(door, lines);
@@ -205,14 +206,14 @@ int EnterAfterKeyMs(Door& door) {
 
 // After a lone ESC: true when more bytes came within the ESC wait.
 bool RestOfSequenceCame(Door& door) {
-  const int64_t start = MsOfDay(door.clock.Now());
+  const int64_t start = door.clock.SteadyMs();
   for (;;) {
     if (door.serial.CharWaiting()) return true;
-    const int64_t waited = MsBetween(start, MsOfDay(door.clock.Now()));
+    const int64_t waited = door.clock.SteadyMs() - start;
     if (waited >= EscWaitMs(door)) return false;
     const WaitSeen seen = DoorWait(
         door, {.callerInput = true, .timeoutMs = static_cast<int>(EscWaitMs(door) - waited)});
-    if (seen.lineHungUp) return door.serial.CharWaiting() != 0;
+    if (seen.lineHungUp || seen.signalled) return door.serial.CharWaiting() != 0;
   }
 }
 
@@ -234,7 +235,7 @@ void ExpectEnterAfterHotKey(Door& door, KeySide side) {
   w.enterMayFollow = true;
   w.enterFromSysop = side == KeySide::kSysop;
   w.enterAlreadyWaiting = false;
-  w.hotKeyMsOfDay = MsOfDay(door.clock.Now());
+  w.hotKeySteadyMs = door.clock.SteadyMs();
 }
 
 // True when the key (a byte, the side's next one) is the ENTER of the hot key
@@ -245,7 +246,7 @@ bool EnterOfHotKey(Door& door, KeySide side, int key) {
   w.enterMayFollow = false;
   if (key != kCrByte) return false;
   return w.enterAlreadyWaiting ||
-         MsBetween(w.hotKeyMsOfDay, MsOfDay(door.clock.Now())) <= EnterAfterKeyMs(door);
+         door.clock.SteadyMs() - w.hotKeySteadyMs <= EnterAfterKeyMs(door);
 }
 
 // At the start of the next input: an ENTER the side of the hot key has already
@@ -276,11 +277,12 @@ std::optional<std::string> NextSysopKeyOfPass(Door& door) {
 
 // How long the input routine may sleep: until the door's own next check or
 // the answer's time limit.
-int MsUntilNextPass(Door& door, const InputOptions& opt, int32_t start, int64_t limit) {
+int MsUntilNextPass(Door& door, const InputOptions& opt, int64_t start, int64_t limit) {
   int ms = MsUntilTimeCheckDue(door, true);
   if (opt.timeoutSeconds != 0) {
-    const int64_t elapsed = SecondsBetween(start, SecondsSinceMidnight(door));
-    ms = std::min(ms, MsUntilSecondsPass(door.clock.Now(), limit + 1 - elapsed));
+    const int64_t steady = door.clock.SteadyMs();
+    const int64_t elapsed = door.clock.SteadySeconds() - start;
+    ms = std::min(ms, MsUntilSteadySecondsPass(steady, limit + 1 - elapsed));
   }
   return ms;
 }
@@ -334,7 +336,7 @@ void GetInput(Door& door, const InputOptions& opt) {
   DoorSession& s = door.session;
   s.inputText.clear();
   // The silence goes on from the last key, whichever prompt it was typed at.
-  const int32_t start = SecondsSinceMidnight(door);
+  const int64_t start = door.clock.SteadySeconds();
   NoteEnterAlreadyTyped(door);
   InputLines lines;
   DisplayText(door, opt.prompt,
@@ -377,11 +379,11 @@ void GetInput(Door& door, const InputOptions& opt) {
     if (key && SysopCharacterUnused(keys)) {
       door.waits.heldKeys.push_front(*key);
     } else if (key) {
-      s.lastKeySeconds = SecondsSinceMidnight(door);
+      s.lastKeySeconds = KeySecondNow(door);
       const uint16_t code = KeyCode(*key);
       DispatchSysopKey(door, code);
       // The sysop was at the keys all through a shell or a chat.
-      s.lastKeySeconds = SecondsSinceMidnight(door);
+      s.lastKeySeconds = KeySecondNow(door);
       if (code == kKeyEsc && s.chatActive) {
         s.inputText = s.esc;
         return;
@@ -389,7 +391,7 @@ void GetInput(Door& door, const InputOptions& opt) {
     }
     if (done) return;
 
-    if (opt.timeoutSeconds != 0 && SecondsBetween(start, SecondsSinceMidnight(door)) > limit) {
+    if (opt.timeoutSeconds != 0 && door.clock.SteadySeconds() - start > limit) {
       s.inputText = "-1";
       return;
     }

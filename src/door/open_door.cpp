@@ -12,6 +12,7 @@
 #include "door/held_output.hpp"
 #include "door/monitor_start.hpp"
 #include "door/program.hpp"
+#include "door/time_check.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
@@ -127,7 +128,7 @@ void SetLocalSession(DoorSession& s, const LocalTime& now) {
 
 // A start-up refused before any call: the message was on the local screen only,
 // which a door under a BBS has no one watching; CALLS.LOG keeps it.
-[[noreturn]] void RefuseStartup(Door& door, std::string why) {
+[[noreturn]] void RefuseStartup(Door& door, const std::string& why) {
   door.callEnd = "start-up refused: " + PrintableDetail(why);
   WriteCallLog(door);
   throw DoorExit{kExitStartupRefused};
@@ -194,8 +195,8 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   s.esc = "\x1b";
   s.blank = " ";
   s.bs = "\b";
-  s.doorStartMinute = static_cast<int16_t>(MinuteOfDay(now));
-  s.lastKeySeconds = SecondsSinceMidnight(door);
+  StartDoorClock(door);
+  s.lastKeySeconds = KeySecondNow(door);
   s.cursorRow = s.cursorColumn = 1;
 
   const std::string upperTail = Upper(commandTail);

@@ -39,10 +39,10 @@ void Text(hw::Door& door, const std::string& text, int16_t fg, int16_t row, int1
 // sysop, this node's own askers served meanwhile) until all have answered.
 void AwaitAnswers(hw::Door& door, hw::PeerQuery& query) {
   door.waits.sources.push_back(&query);
-  const int64_t start = hw::MsOfDay(door.clock.Now());
+  const int64_t start = door.clock.SteadyMs();
   while (!query.Done()) {
-    const int64_t waited = hw::MsBetween(start, hw::MsOfDay(door.clock.Now()));
-    if (waited < 0 || waited >= kAnswerPatienceMs) break;
+    const int64_t waited = door.clock.SteadyMs() - start;
+    if (waited >= kAnswerPatienceMs) break;
     const hw::WaitSeen seen = hw::DoorWait(
         door, {.lineHangUp = true, .timeoutMs = static_cast<int>(kAnswerPatienceMs - waited)});
     if (seen.lineHungUp) break;
@@ -154,7 +154,7 @@ void AddNoteRows(std::deque<std::string>& rows, const hw::NodeNote& note) {
 
 }  // namespace
 
-bool LiveNodesOn() { return hw::SettingOr(kLiveNodesSetting, "") == "1"; }
+bool LiveNodesOn() { return hw::SettingIs(kLiveNodesSetting, "1"); }
 
 LiveNodes::LiveNodes(hw::Door& door, std::unique_ptr<hw::LiveNode> node, std::string folder)
     : door_(door), node_(std::move(node)), folder_(std::move(folder)) {
@@ -173,10 +173,10 @@ int LiveNodes::ShowNotes() {
   if (rows_.empty()) return -1;
   hw::DoorSession& s = door_.session;
   if (s.cursorRow == kNoteRow) return -1;  // a prompt on the row itself: after it
-  const int64_t now = hw::MsOfDay(door_.clock.Now());
+  const int64_t now = door_.clock.SteadyMs();
   if (shownAtMs_ >= 0) {
-    const int64_t shownFor = hw::MsBetween(shownAtMs_, now);
-    if (shownFor >= 0 && shownFor < kNoteRowMs) return static_cast<int>(kNoteRowMs - shownFor);
+    const int64_t shownFor = now - shownAtMs_;
+    if (shownFor < kNoteRowMs) return static_cast<int>(kNoteRowMs - shownFor);
   }
   // The prompt's typing stays as it is: the cursor goes back where it was.
   const int16_t row = s.cursorRow, col = s.cursorColumn;

@@ -37,7 +37,7 @@ class LiveNodes {
   std::unique_ptr<hw::LiveNode> node_;
   std::string folder_;
   std::deque<std::string> rows_;  // lines from others, cut to the row's width
-  int64_t shownAtMs_ = -1;        // ms of the day the last row was shown
+  int64_t shownAtMs_ = -1;        // steady ms when the last row was shown
 };
 
 // Opens the node's peer socket when the setting is on; a node that cannot

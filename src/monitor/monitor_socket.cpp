@@ -14,6 +14,8 @@
 
 #include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
+#include "platform/scope_guard.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace hw {
 namespace {
@@ -48,19 +50,17 @@ int PrepareFolder(const std::string& folder, std::string* why) {
     *why = folder + ": " + std::strerror(errno);
     return -1;
   }
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (dir < 0 || fstat(dir, &st) != 0 || st.st_uid != geteuid()) {
+  if (!dir.valid() || fstat(dir.get(), &st) != 0 || st.st_uid != geteuid()) {
     *why = folder + ": not a folder of this user";
-    if (dir >= 0) close(dir);
     return -1;
   }
-  if ((st.st_mode & 0777) != kFolderMode && fchmod(dir, kFolderMode) != 0) {
+  if ((st.st_mode & 0777) != kFolderMode && fchmod(dir.get(), kFolderMode) != 0) {
     *why = folder + ": " + std::strerror(errno);
-    close(dir);
     return -1;
   }
-  return dir;
+  return dir.release();
 }
 
 // The name inside the folder, reached through its descriptor.
@@ -76,15 +76,15 @@ int ConnectTo(const std::string& path, int type, int flags = 0) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  const int fd = socket(AF_UNIX, type | flags | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  UniqueFd fd(socket(AF_UNIX, type | flags | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) return -1;
+  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     const int saved = errno;
-    close(fd);
+    fd.reset();
     errno = saved;
     return -1;
   }
-  return fd;
+  return fd.release();
 }
 
 // A socket nobody answers on is what a door that ended without cleaning up
@@ -97,9 +97,7 @@ bool ClearStaleSocket(int dir, const std::string& name, const std::string& path,
     *why = path + ": not a socket";
     return false;
   }
-  const int probe = ConnectTo(ThroughFolder(dir, name), type);
-  if (probe >= 0) {
-    close(probe);
+  if (UniqueFd(ConnectTo(ThroughFolder(dir, name), type)).valid()) {
     *why = path + ": another door is serving this node";
     return false;
   }
@@ -114,31 +112,28 @@ int BindAndListen(int dir, const std::string& name, const std::string& path, int
                   std::string* why) {
   sockaddr_un addr{};
   FillAddress(ThroughFolder(dir, name), addr);
-  const int fd = socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  UniqueFd fd(socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) {
     *why = std::string("socket: ") + std::strerror(errno);
     return -1;
   }
   // The socket is born owner-only; the folder already keeps others out.
   const mode_t oldMask = umask(0777 & ~kSocketMode);
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  const bool bound = bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   umask(oldMask);
   if (!bound || fchmodat(dir, name.c_str(), kSocketMode, 0) != 0 ||
-      listen(fd, kListenBacklog) != 0) {
+      listen(fd.get(), kListenBacklog) != 0) {
     *why = path + ": " + std::strerror(errno);
-    close(fd);
     return -1;
   }
-  return fd;
+  return fd.release();
 }
 
 bool PeerIsUs(uid_t uid) { return uid == geteuid() || uid == 0; }
 
 }  // namespace
 
-std::string MonitorFolder() {
-  return SettingOr("HATCHWORK_MONITOR_DIR", "monitor");
-}
+std::string MonitorFolder() { return SettingOr("HATCHWORK_MONITOR_DIR", "monitor"); }
 
 std::string MonitorSocketPath(const std::string& folder, int node) {
   return folder + "/" + std::string(kPrefix) + PlainNumber(node) + std::string(kSuffix);
@@ -158,19 +153,18 @@ int ListenOn(const std::string& folder, const std::string& name, int type, std::
     *why = path + ": the path is too long for a socket";
     return -1;
   }
-  const int dir = PrepareFolder(folder, why);
-  if (dir < 0) return -1;
-  const int fd = ClearStaleSocket(dir, name, path, type, why)
-                     ? BindAndListen(dir, name, path, type, why)
-                     : -1;
-  close(dir);
-  return fd;
+  const UniqueFd dir(PrepareFolder(folder, why));
+  if (!dir.valid()) return -1;
+  return ClearStaleSocket(dir.get(), name, path, type, why)
+             ? BindAndListen(dir.get(), name, path, type, why)
+             : -1;
 }
 
 std::vector<int> SocketNodes(const std::string& folder, std::string_view prefix) {
   std::vector<int> nodes;
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nodes;
+  const ScopeExit closeDir([dir] { closedir(dir); });
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name.size() <= prefix.size() + kSuffix.size() || !name.starts_with(prefix) ||
@@ -185,7 +179,6 @@ std::vector<int> SocketNodes(const std::string& folder, std::string_view prefix)
     }
     nodes.push_back(TextToInt32(digits));
   }
-  closedir(dir);
   std::sort(nodes.begin(), nodes.end());
   return nodes;
 }
@@ -207,12 +200,11 @@ int ConnectToPeerSocket(const std::string& path) {
 }
 
 void RemoveStalePeerSocket(const std::string& folder, int node) {
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir < 0) return;
+  const UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.valid()) return;
   std::string why;
-  ClearStaleSocket(dir, std::string(kPeerPrefix) + PlainNumber(node) + std::string(kSuffix),
+  ClearStaleSocket(dir.get(), std::string(kPeerPrefix) + PlainNumber(node) + std::string(kSuffix),
                    PeerSocketPath(folder, node), SOCK_SEQPACKET, &why);
-  close(dir);
 }
 
 std::vector<int> PeerSocketNodes(const std::string& folder) {

@@ -6,10 +6,13 @@
 // where the sysop placed them. Messages name files as they were written.
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/unique_fd.hpp"
 
 namespace hw {
 
@@ -19,6 +22,23 @@ bool CanOpenForReading(std::string_view dosName);
 // Lines of a text file, each without its line end (CR LF, LF, or a lone CR
 // before LF), at most maxLines (0 = all). A missing file throws error 53.
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines = 0);
+
+// The lines of a text file one at a time, split as ReadTextLines splits them
+// (the same line ends, the same longest line and the same error past it), for
+// files that may be too large to hold (screen files). Opened as FileReader.
+class TextLineReader {
+ public:
+  explicit TextLineReader(std::string_view dosName);
+  ~TextLineReader();
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+  // The next line without its line end; false after the last.
+  bool Next(std::string& line);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // A whole text file as lines (line ends as for ReadTextLines, CR CR LF being one),
 // and whether every line ended in a bare LF, as Unix programs write them.
@@ -50,7 +70,6 @@ std::string ReadWholeFile(std::string_view dosName);
 class FileReader {
  public:
   explicit FileReader(std::string_view dosName);
-  ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
   // Up to `size` next bytes into out; 0 at the end of the file.
@@ -58,7 +77,7 @@ class FileReader {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 // Copies a DOS text file (the bulletin copies) as WriteTextFileAtomic writes;
 // throws on failure.
@@ -83,7 +102,6 @@ class RecordFile {
  public:
   enum class Mode { kRead, kReadWrite };
   RecordFile(std::string_view dosName, size_t recordSize, Mode mode);
-  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
@@ -103,12 +121,12 @@ class RecordFile {
   // released by Unlock or when the object is destroyed.
   void LockExclusive();
   void Unlock();
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.get(); }
 
  private:
   size_t ReadFrom(uint32_t n, char* out, size_t bytes) const;
   std::string path_;  // as given, for the errors' details
-  int fd_ = -1;
+  UniqueFd fd_;
   size_t size_;
 };
 
@@ -117,12 +135,11 @@ class RecordFile {
 class FileLock {
  public:
   explicit FileLock(std::string_view dosName);
-  ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace hw

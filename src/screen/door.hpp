@@ -20,8 +20,8 @@
 namespace hw {
 
 struct Door {
-  Door(Clock& clock, std::unique_ptr<LocalTerminal> terminal)
-      : clock(clock), local(std::move(terminal)) {}
+  Door(Clock& doorClock, std::unique_ptr<LocalTerminal> terminal)
+      : clock(doorClock), local(std::move(terminal)) {}
 
   DoorSession session;
   Clock& clock;
@@ -45,6 +45,8 @@ struct Door {
   // How the call ends, for the call log, said by the exit path that ends it
   // (hung up, keyboard timeout, ...); empty for a caller who left normally.
   std::string callEnd;
+  // The time fields were computed for the last time, on the way out.
+  bool timeFieldsSettled = false;
   // Why the node has no monitor (its socket held by another door, a monitor
   // folder that is not this user's), for the call log; empty when it has one.
   std::string monitorRefusal;

@@ -1,8 +1,6 @@
 #include "screen/door_wait.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -19,10 +17,18 @@ bool WatchesLine(const Door& door) {
 
 WaitSeen DoorWait(Door& door, const WaitFor& what) {
   WaitSeen seen;
-  if (what.timeoutMs != 0) door.local.Present();
+  const int wakeFd = SignalWakeFd();
+  // Once the BBS or the sysop's signal ends the call, no wait waits.
+  seen.signalled = CallEndSignalled();
+  const int timeoutMs = seen.signalled ? 0 : what.timeoutMs;
+  if (timeoutMs != 0) door.local.Present();
 
   std::vector<pollfd> fds;
-  int lineAt = -1, writableAt = -1, keysAt = -1;
+  int lineAt = -1, writableAt = -1, keysAt = -1, wakeAt = -1;
+  if (wakeFd >= 0) {
+    wakeAt = static_cast<int>(fds.size());
+    fds.push_back({.fd = wakeFd, .events = POLLIN, .revents = 0});
+  }
   if ((what.callerInput || what.lineHangUp) && WatchesLine(door)) {
     lineAt = static_cast<int>(fds.size());
     // POLLRDHUP: a socket whose caller closed, while its last bytes are unread.
@@ -52,7 +58,12 @@ WaitSeen DoorWait(Door& door, const WaitFor& what) {
     sourceEnds.push_back(fds.size());
   }
 
-  if (door.clock.Wait(fds, what.timeoutMs) <= 0) return seen;
+  if (door.clock.Wait(fds, timeoutMs) <= 0) {
+    seen.signalled = CallEndSignalled();  // one that came as poll began
+    return seen;
+  }
+  if (wakeAt >= 0 && fds[wakeAt].revents != 0) TakeSignalWake();
+  seen.signalled = CallEndSignalled();
 
   for (size_t k = 0, at = sourcesAt; k < sources.size(); at = sourceEnds[k++]) {
     const bool woke = std::any_of(fds.begin() + static_cast<long>(at),
@@ -86,18 +97,6 @@ std::optional<std::string> NextSysopKey(Door& door) {
     return key;
   }
   return door.local.Terminal().ReadKey();
-}
-
-int MsSetting(const char* name, int fallbackMs, int limitMs) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return fallbackMs;
-  const std::string_view text(value);
-  int ms = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-  if (ec != std::errc() || end != text.data() + text.size() || ms < 0 || ms > limitMs) {
-    return fallbackMs;
-  }
-  return ms;
 }
 
 }  // namespace hw

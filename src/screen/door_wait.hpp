@@ -5,7 +5,7 @@
 // caller allows. Every wait of the door (the input routine, the fixed waits,
 // output held by the caller, the rest of an escape sequence) comes here, so a
 // hang-up or a sysop key is seen wherever the door waits and nothing wakes the
-// door before something is due.
+// door before something is due. A signal that ends the call wakes it too.
 #include <optional>
 #include <string>
 
@@ -26,6 +26,9 @@ struct WaitSeen {
   bool lineHungUp = false;  // the line (or the writable descriptor) hung up or failed
   bool writable = false;
   bool sysopKey = false;  // a key is there, or the keyboard just went away
+  // A signal that ends the call (SIGTERM, SIGHUP, SIGINT, SIGQUIT) has come:
+  // the wait ends at once, and every later one only looks.
+  bool signalled = false;
 };
 
 // Presents the local screen, then waits. Sources whose descriptors woke the
@@ -34,9 +37,5 @@ WaitSeen DoorWait(Door& door, const WaitFor& what);
 
 // The next sysop key: one kept back while output was held, else the keyboard's.
 std::optional<std::string> NextSysopKey(Door& door);
-
-// A setting of the environment in milliseconds, 0 to limitMs; fallbackMs when
-// it is unset or not a plain whole number.
-int MsSetting(const char* name, int fallbackMs, int limitMs);
 
 }  // namespace hw

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/errors.hpp"
+#include "platform/unique_fd.hpp"
 #include "serial/line_registry.hpp"
 #include "serial/line_settings.hpp"
 #include "serial/serial.hpp"
@@ -139,21 +140,22 @@ std::unique_ptr<LineBackend> MakeFdBackend(int inFd, int outFd, bool ownFds, boo
 
 std::unique_ptr<LineBackend> MakeTtyBackend(const std::string& devicePath, int16_t flow) {
   // O_NONBLOCK: opening a serial port must not wait for the carrier.
-  int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
     throw RuntimeError(kErrDeviceUnavailable, 0,
                        "Device unavailable: " + devicePath + ": " + std::strerror(errno));
   }
   // Opened read-write, a regular file would have the door's output written over
   // its contents: only a device, a FIFO or a socket can be a line.
   struct stat st {};
-  if (fstat(fd, &st) != 0 ||
+  if (fstat(fd.get(), &st) != 0 ||
       !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-    close(fd);
     throw RuntimeError(kErrDeviceUnavailable, 0,
                        "Device unavailable: " + devicePath + ": not a device");
   }
-  return std::make_unique<FdLine>(fd, fd, true, false, flow);
+  auto line = std::make_unique<FdLine>(fd.get(), fd.get(), true, false, flow);
+  fd.release();  // the line closes it
+  return line;
 }
 
 }  // namespace hw

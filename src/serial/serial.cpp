@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+
+#include "platform/env_settings.hpp"
 
 namespace hw {
 namespace {
@@ -22,14 +22,9 @@ constexpr char kXoff = 0x13;  // Ctrl-S: the caller pauses the output
 constexpr char kXon = 0x11;   // Ctrl-Q: and lets it go on
 // Unread typing kept; while the caller holds the output more is dropped, as a
 // terminal's own type-ahead overflows, otherwise it waits in the kernel.
-constexpr size_t kMaxTypeAhead = 64 * 1024;
+constexpr size_t kMaxTypeAhead = size_t{64} * 1024;
 
 bool IsHangupErrno(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
-
-bool EnvIs(const char* name, const char* value) {
-  const char* set = std::getenv(name);
-  return set != nullptr && std::strcmp(set, value) == 0;
-}
 
 }  // namespace
 
@@ -53,10 +48,10 @@ void Serial::Reset() {
 // answers only with HATCHWORK_TELNET_NEGOTIATE=1 (a telnet client is its
 // direct peer). HATCHWORK_TELNET=1 declares any line telnet, =0 none.
 void Serial::StartTelnet() {
-  telnetLine_ = !EnvIs("HATCHWORK_TELNET", "0") &&
-                (backend_->Telnet() || EnvIs("HATCHWORK_TELNET", "1"));
+  telnetLine_ = !SettingIs("HATCHWORK_TELNET", "0") &&
+                (backend_->Telnet() || SettingIs("HATCHWORK_TELNET", "1"));
   if (!telnetLine_) return;
-  telnet_ = TelnetInput(EnvIs("HATCHWORK_TELNET_NEGOTIATE", "1"));
+  telnet_ = TelnetInput(SettingIs("HATCHWORK_TELNET_NEGOTIATE", "1"));
   SendCommands(telnet_.Offers());
 }
 

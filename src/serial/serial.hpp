@@ -17,6 +17,7 @@
 
 #include "console/charset.hpp"
 #include "platform/errors.hpp"
+#include "serial/signals.hpp"
 #include "serial/telnet_input.hpp"
 
 namespace hw {
@@ -141,21 +142,5 @@ std::unique_ptr<LineBackend> MakeFdBackend(int inFd, int outFd, bool ownFds, boo
                                            int16_t flow = 0);
 // Backend over a tty device path (serial port or pty slave), opened raw.
 std::unique_ptr<LineBackend> MakeTtyBackend(const std::string& devicePath, int16_t flow);
-
-// Installs SIGHUP and SIGPIPE handling: SIGHUP raises the carrier flag of every
-// Serial, SIGPIPE is ignored (EPIPE is seen from write). Also installs handlers
-// for the fatal signals (SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) that put every open line back as it was found before the
-// signal takes its course, and registers RestoreAllLines with atexit. Called by
-// Serial::Open; calling it again does nothing.
-void InstallLineSignals();
-// True once SIGHUP arrived.
-bool HangupSignalled();
-// Raises the same flag from elsewhere (a signal that ends the call); safe in a
-// signal handler.
-void MarkLineHungUp();
-// Puts every open line's terminal settings and descriptor flags back as they
-// were found. Async-signal-safe; the lines stay registered (Close releases them).
-void RestoreAllLines();
 
 }  // namespace hw

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"ShortPcboardSys", "DOOR.CFG", Config("USERS.SYS"), false, 1, 1,
                     "Error reading PCBOARD.SYS", "", "too short", 2,
                     "PCBOARD.SYS: 9 bytes, shorter than its 128-byte record"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A drop file that is there but is no file to read is named for what it is.
 TEST(Door, ADropFileThatIsNoRegularFileIsNamedForWhatItIs) {

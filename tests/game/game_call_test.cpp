@@ -1,7 +1,11 @@
 // Whole calls of the game in-process: the caller on a pty seen through libvterm,
 // the fake clock moved by the door's own waits.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -11,7 +15,10 @@
 #include "game/question_record.hpp"
 #include "game/round.hpp"
 #include "platform/numbers.hpp"
+#include "platform/system_log.hpp"
 #include "support/door_harness.hpp"
+#include "support/scoped_env.hpp"
+#include "web/web_folder.hpp"
 
 namespace {
 
@@ -577,3 +584,54 @@ TEST(GameWaits, AHangUpDuringAFixedWaitEndsTheCallWithinASecond) {
 }
 
 }  // namespace
+
+// The web folder the sysop named follows the top ten: the page and the JSON
+// carry the caller's new place and the board's name.
+TEST_F(GameCall, TheWebFolderFollowsTheTopTen) {
+  h.Dir().Write("www/keep", "");
+  hwtest::ScopedEnv web(zq::kWebDirSetting, h.Dir().File("www"));
+  Script({"Y\r", "\r", "1\r", "b\r", "E\r", "N"});
+  EXPECT_EQ(Play(tail), 0);
+  EXPECT_NE(h.Dir().Read("www/index.html").find("<h1>THE TEST BBS</h1>"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("www/index.html").find("John Doe</td><td class=\"score\">10<"),
+            std::string::npos);
+  EXPECT_NE(h.Dir().Read("www/top10.json").find("\"name\": \"John Doe\",\n      \"score\": 10"),
+            std::string::npos)
+      << h.Dir().Read("www/top10.json");
+}
+
+// A web folder the door cannot write (a path through a plain file stops root
+// too) leaves the call as it was: the bulletins, the drop file and the call log
+// are written, nothing is said to the caller, and the system log gets one line
+// although the list was written twice (V in the round and the exit).
+TEST_F(GameCall, AnUnwritableWebFolderCostsOneLogLine) {
+  h.Dir().Write("PLAIN", "a file, not a folder\r\n");
+  hwtest::ScopedEnv web(zq::kWebDirSetting, h.Dir().File("PLAIN/www"));
+  const std::string socketPath = h.Dir().File("log.sock");
+  const int sink = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  hwtest::ScopedEnv log(hw::kSyslogSocketSetting, socketPath);
+  const std::string dropBefore = h.Dir().Read("DOOR.SYS");
+
+  Script({"Y\r", "\r", "1\r", "b\r", "V\r", "\r", "\r", "E\r", "N"});
+  EXPECT_EQ(Play(tail), 0);
+
+  EXPECT_FALSE(std::filesystem::exists(h.Dir().File("HATCHW.ERR")));
+  EXPECT_NE(h.Dir().Read("ZQKWZ1G.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("BLT/PLAIN.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("DOOR.SYS"), dropBefore);
+  EXPECT_NE(h.Dir().Read("CALLS.LOG").find("| left normally |"), std::string::npos);
+  std::vector<std::string> lines;
+  char buf[512];
+  for (ssize_t n; (n = recv(sink, buf, sizeof buf, 0)) > 0;) lines.emplace_back(buf, n);
+  close(sink);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("zqtrivia[" + std::to_string(getpid()) + "]: web folder " +
+                          h.Dir().File("PLAIN/www") + " not written: "),
+            std::string::npos)
+      << lines[0];
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/env_settings.hpp"
 #include "screen/local_video.hpp"
 #include "screen_fixture.hpp"
 #include "support/scoped_env.hpp"

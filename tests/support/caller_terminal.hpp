@@ -58,6 +58,10 @@ class CallerTerminal {
                                        std::chrono::milliseconds patience = kTmuxPatience);
   testing::AssertionResult WaitForReceived(const std::string& text,
                                            std::chrono::milliseconds patience = kTmuxPatience);
+  // Waits until the caller's cursor stands on the row (where the door waits
+  // for input, once the screen before it is complete).
+  testing::AssertionResult WaitForCursorRow(int row,
+                                            std::chrono::milliseconds patience = kTmuxPatience);
   // Waits until done() holds (called with the screen locked).
   bool WaitUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds patience = kTmuxPatience);
