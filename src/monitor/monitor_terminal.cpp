@@ -112,7 +112,7 @@ std::optional<std::string> MonitorTerminal::ReadKey() {
   return key;
 }
 
-size_t MonitorTerminal::ExtraPollFds(std::span<pollfd> out) const {
+size_t MonitorTerminal::PollFds(std::span<pollfd> out) const {
   size_t n = 0;
   if (shut_ || out.empty()) return 0;
   out[n++] = {.fd = listenFd_, .events = POLLIN, .revents = 0};

@@ -53,6 +53,10 @@ struct Door {
   // Called at step boundaries of the main flow (after each output operation and
   // each wait); the door layer sets it to act on carrier loss when armed.
   std::function<void(Door&)> stepBoundary;
+  // Asked by the input routine whenever it is about to wait for keys (the
+  // game shows the lines of other nodes then, the prompt's typing kept).
+  // Returns how many ms until it wants another turn, -1 for none.
+  std::function<int(Door&)> atInputWait;
   // Set while stepBoundary runs, so output made by it does not run it again.
   bool inStepBoundary = false;
   // Where the caller's byte stream stands in a terminal escape sequence (cursor
