@@ -1,7 +1,5 @@
 #include "door/charset_probe.hpp"
 
-#include <poll.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "platform/clock.hpp"
 #include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
+#include "screen/door_wait.hpp"
 #include "screen/status_line.hpp"
 
 namespace hw {
@@ -59,8 +58,7 @@ std::vector<CursorReport> ReadReports(Door& door, size_t count) {
     if (reports.size() >= count || door.serial.CarrierDropped()) return reports;
     const int64_t left = kReplyWaitMs - MsBetween(start, MsOfDay(door.clock.Now()));
     if (left <= 0) return reports;
-    pollfd line{door.serial.PollFd(), POLLIN, 0};
-    door.clock.Wait({&line, 1}, static_cast<int>(left));
+    DoorWait(door, {.callerInput = true, .timeoutMs = static_cast<int>(left)});
   }
 }
 

@@ -98,7 +98,9 @@ void MonitorTerminal::Present(const CellScreen& screen) {
 }
 
 std::optional<std::string> MonitorTerminal::ReadKey() {
-  Service();
+  // Once the door's wait watches the sockets it serves them when they are
+  // ready (ServeExtra): a key read between waits takes only what is queued.
+  if (!watched_) Service();
   if (auto key = inner_->ReadKey()) return key;
   if (keys_.empty()) return std::nullopt;
   std::string key = std::move(keys_.front());
@@ -109,6 +111,7 @@ std::optional<std::string> MonitorTerminal::ReadKey() {
 size_t MonitorTerminal::ExtraPollFds(std::span<pollfd> out) const {
   size_t n = 0;
   if (shut_ || out.empty()) return 0;
+  watched_ = true;
   out[n++] = {.fd = listenFd_, .events = POLLIN, .revents = 0};
   for (const auto& m : monitors_) {
     if (n == out.size()) break;

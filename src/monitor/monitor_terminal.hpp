@@ -78,6 +78,9 @@ class MonitorTerminal final : public LocalTerminal {
   std::string socketPath_;
   ino_t socketInode_ = 0;
   std::function<NodeStatus()> status_;
+  // A wait of the door has polled the sockets (ExtraPollFds): from then on
+  // they are served when the poll finds them ready, not on every ReadKey.
+  mutable bool watched_ = false;
   std::vector<std::unique_ptr<Monitor>> monitors_;
   std::deque<std::string> keys_;
   bool shut_ = false;

@@ -35,6 +35,11 @@ class LineBackend {
   virtual void Restore() = 0;
   // True when closing and reopening would lose the line (stdio, inherited fd).
   virtual bool KeepOpenOnRefresh() const = 0;
+  // True when a hang-up always shows in poll() on the line's descriptors (a
+  // pty, a socket, a pipe: POLLHUP, POLLRDHUP) or as an error of a read or a
+  // write, so the door's wait sees it and the carrier need not be asked
+  // between waits. False where only the modem lines tell (DCD on a port).
+  virtual bool HangUpShowsInPoll() const { return false; }
 };
 
 class Serial {
@@ -75,6 +80,11 @@ class Serial {
   bool CarrierDropped() const;
   // Descriptor to poll for input, -1 when not open.
   int PollFd() const;
+  // What the door's wait saw on PollFd: input to read again, or the line gone.
+  // Once a wait reports, the layer trusts it: between reports it does not read
+  // a line it found empty (a user polling on its own is never told so and
+  // finds every read made).
+  void LineReported(short revents);
   // True when closing and reopening would lose the line.
   bool KeepOpenOnRefresh() const;
   // The caller's character set: in UTF-8, Send turns CP437 bytes into their
@@ -99,6 +109,8 @@ class Serial {
 
  private:
   void Fill();  // reads what is available into the input buffer (telnet removed)
+  void FillNow();  // the same, even when the line was found empty since the last wait
+  bool CarrierAsked();  // false when the backend says the carrier is gone
   void TakeIn(std::string_view bytes);  // one read's bytes into the input buffer
   void TakeFlowControl(std::string& bytes);  // Ctrl-S and Ctrl-Q on a socket line
   bool WaitForXon();  // false when the line went or the output is dropped
@@ -115,6 +127,10 @@ class Serial {
   std::string inbuf_;
   size_t inpos_ = 0;
   bool dropped_ = false;
+  // The last read found the kernel's buffer empty: nothing is read again until
+  // a wait reports input (or a flush or a socket's send looks on purpose).
+  bool drained_ = false;
+  bool waitReports_ = false;  // LineReported has been called on this line
   bool discarding_ = false;
   HeldOutputWait heldOutputWait_;
   Charset charset_ = Charset::kCp437;
