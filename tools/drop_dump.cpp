@@ -1,14 +1,11 @@
 #include "drop_dump.hpp"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "door/error_report.hpp"
 #include "door/open_door.hpp"
 #include "file_problem.hpp"
 #include "dropfiles/drop_files.hpp"
-#include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
@@ -68,12 +65,8 @@ bool ReadAsTheDoorDoes(hw::DoorSession& s, const hw::DropContext& ctx, const std
 
 int DumpDropFile(const std::string& path, std::ostream& out, std::ostream& err) {
   if (!hw::FileLength(path)) {
-    struct stat st {};
-    const bool special = stat(hw::ResolveDosPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
     err << "zqtool: " << path << ": "
-        << (special ? std::string("not a regular file")
-                    : FileProblemText(path, hw::RuntimeError(hw::kErrFileNotFound)))
-        << "\n";
+        << FileProblemText(path, hw::RuntimeError(hw::kErrFileNotFound)) << "\n";
     return kExitNoFile;
   }
   hw::DoorSession s;

@@ -140,7 +140,12 @@ void LoadTopTen(std::string_view programName, std::string& dataFileName,
     hw::WriteTextFileAtomic(dataFileName, fresh);
   }
   const std::vector<std::string> lines = hw::ReadTextLines(dataFileName, table.size() + 1);
-  if (lines.size() < table.size() + 1) throw hw::RuntimeError(hw::kErrInputPastEnd);
+  if (lines.size() < table.size() + 1) {
+    throw hw::RuntimeError(hw::kErrInputPastEnd, 0,
+                           dataFileName + " line " + std::to_string(lines.size() + 1) +
+                               ": missing (it has " + std::to_string(lines.size()) + " of " +
+                               std::to_string(table.size() + 1) + " lines)");
+  }
   bulletinFileName = lines[0];
   for (size_t i = 0; i < table.size(); ++i) table[i] = ParseEntryLine(lines[i + 1]);
 }
@@ -162,7 +167,8 @@ void WriteTopTen(hw::DoorSession& session, const hw::LocalTime& now, std::option
 }
 
 void WriteTopTenScoredUnderLock(hw::DoorSession& session, const hw::LocalTime& now,
-                                const std::function<std::optional<int32_t>()>& scoreNow) {
+                                const std::function<std::optional<int32_t>()>& scoreNow,
+                                const std::function<void(const TopTenTable&)>& written) {
   hw::FileLock lock(hw::Trim(session.programName) + ".LCK");
   std::string dataFileName;
   TopTenTable table;
@@ -170,6 +176,7 @@ void WriteTopTenScoredUnderLock(hw::DoorSession& session, const hw::LocalTime& n
   if (const std::optional<int32_t> score = scoreNow()) MergeScore(table, session.userName, *score);
   SortTopTen(table);
   WriteBulletinFiles(session.programTitle, dataFileName, session.bulletinFileName, table, now);
+  if (written) written(table);
 }
 
 }  // namespace zq

@@ -45,12 +45,15 @@ class LocalTerminal {
   // written into out; returns how many. When one of them woke the wait,
   // ServeExtra takes care of it (ReadKey does too); it returns true when keys
   // are waiting to be read.
-  static constexpr size_t kMaxExtraPollFds = 16;
+  static constexpr size_t kMaxExtraPollFds = 17;
   virtual size_t ExtraPollFds(std::span<pollfd> out) const {
     (void)out;
     return 0;
   }
   virtual bool ServeExtra() { return false; }
+  // A line of the console's own (a monitor's: why a key is refused), shown for
+  // a few seconds where its footer is; nothing where there is no footer.
+  virtual void Notice(std::string text) { (void)text; }
 };
 
 // No terminal: nothing is shown, no keys arrive.
@@ -82,22 +85,18 @@ class ScriptedTerminal : public LocalTerminal {
   int presents_ = 0;
 };
 
-// What the caller's line uses or may use: descriptors (standard input and
-// output, an inherited fd:N) and device paths.
-struct CallerLineDevices {
-  std::vector<int> fds;
-  std::vector<std::string> paths;
-};
-
-// True when fd is the terminal open on ttyFd (a descriptor on /dev/tty).
+// True when fd is the terminal open on ttyFd (a descriptor on /dev/tty): the
+// same file, the same device (by device number, or the one TIOCGDEV names
+// behind /dev/tty), or a terminal whose session is ours.
 bool IsSameTerminal(int ttyFd, int fd);
 
-// The ncurses console on the controlling terminal (/dev/tty) when there is one
-// and it is none of the caller's line's descriptors or devices: the caller must
-// never see the sysop's screen nor reach the sysop's keys. Falls back to the
-// headless terminal otherwise. A terminal smaller than 80 x 25 shows a clear
-// message in place of the screen until it is made large enough.
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(const CallerLineDevices& line);
+// The ncurses console on the controlling terminal (/dev/tty) when there is one,
+// TERM is set, and it is the terminal of none of lineFds (the caller's line, in
+// and out, as opened): the caller must never see the sysop's screen nor reach
+// the sysop's keys. Falls back to the headless terminal otherwise. A terminal
+// smaller than 80 x 25 shows a clear message in place of the screen until it is
+// made large enough.
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(std::span<const int> lineFds);
 // The same console for a monitor of a door (zqtool monitor): footer is the
 // monitor's own line, on row 26 when the terminal has one, else over row 25
 // for the first seconds.

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <clocale>
@@ -63,20 +64,15 @@ bool IsTerminalNode(int ttyFd, const struct stat& node) {
   return RealTerminalDevice(ttyFd, real) && node.st_rdev == real;
 }
 
-bool LineUsesTerminal(int ttyFd, const CallerLineDevices& line) {
-  for (int fd : line.fds) {
-    if (IsSameTerminal(ttyFd, fd)) return true;
-  }
-  for (const std::string& path : line.paths) {
-    struct stat node {};
-    if (stat(path.c_str(), &node) == 0 && IsTerminalNode(ttyFd, node)) return true;
-  }
-  return false;
+bool LineUsesTerminal(int ttyFd, std::span<const int> lineFds) {
+  return std::any_of(lineFds.begin(), lineFds.end(),
+                     [ttyFd](int fd) { return IsSameTerminal(ttyFd, fd); });
 }
 
-std::string SizeMessage(int rows, int cols) {
+// leave: how a monitor's console is left, said with the size ("" for the door's).
+std::string SizeMessage(int rows, int cols, const std::string& leave) {
   return "The sysop console needs 80 x 25; this one is " + std::to_string(cols) + " x " +
-         std::to_string(rows) + ".";
+         std::to_string(rows) + "." + leave;
 }
 
 // How long a footer stays over row 25 when the terminal has no row 26 for it.
@@ -122,8 +118,9 @@ class SysopConsole : public LocalTerminal {
   void Shutdown() override;
   bool Gone() const override;
   bool NeedsRedraw() const override {
-    return Drawing() && (fullRedraw_ || gWindowChanged || OverlayExpired());
+    return Drawing() && (fullRedraw_ || gWindowChanged || FooterDue());
   }
+  void Notice(std::string text) override;
 
  private:
   bool Drawing() const { return !shut_ && !suspended_ && !gone_; }
@@ -135,7 +132,10 @@ class SysopConsole : public LocalTerminal {
   void ShowCursor(bool visible);
   void LeaveLastScreen();
   void DrawFooter(bool redrawn);
-  bool OverlayExpired() const {
+  std::string FooterText() const;  // the notice while it lasts, else the footer
+  // The footer line must change: a notice came or went, or row 25 is due back.
+  bool FooterDue() const {
+    if (footerShown_ != FooterText()) return true;
     return overlaying_ && std::chrono::steady_clock::now() >= footerUntil_;
   }
 
@@ -150,8 +150,11 @@ class SysopConsole : public LocalTerminal {
   // A line of the console's own below the screen (row 26), or over row 25 for
   // a few seconds in a terminal of only 25 rows; empty for the door's console.
   std::string footer_;
-  std::chrono::steady_clock::time_point footerUntil_;
+  std::chrono::steady_clock::time_point footerUntil_;  // over row 25 until then
   bool overlaying_ = false;
+  std::string notice_;
+  std::chrono::steady_clock::time_point noticeUntil_{};
+  std::string footerShown_;  // the text now on the footer's line, "" for none
 
   bool colours_ = false, colours16_ = false;
   std::array<short, 128> pairs_{};  // allocated colour pair per (fg, bg), 0 = none yet
@@ -205,7 +208,7 @@ bool SysopConsole::FollowSize() {
 }
 
 void SysopConsole::ShowSizeMessage() {
-  const std::string text = SizeMessage(LINES, COLS);
+  const std::string text = SizeMessage(LINES, COLS, footer_.empty() ? "" : " Ctrl-] leaves.");
   const int col =
       COLS > static_cast<int>(text.size()) ? (COLS - static_cast<int>(text.size())) / 2 : 0;
   attrset(A_NORMAL);
@@ -267,8 +270,10 @@ void SysopConsole::Present(const CellScreen& cells) {
     fullRedraw_ = true;
   }
   const auto words = cells.Copy();
+  // Under a footer over row 25 the cells are kept, not drawn, until it goes.
+  const int hidden = overlaying_ ? (CellScreen::kRows - 1) * CellScreen::kCols : CellScreen::kCells;
   for (int i = 0; i < CellScreen::kCells; ++i) {
-    if (fullRedraw_ || words[i] != drawn_[i]) DrawCell(i, words[i]);
+    if ((fullRedraw_ || words[i] != drawn_[i]) && i < hidden) DrawCell(i, words[i]);
   }
   drawn_ = words;
   DrawFooter(fullRedraw_);
@@ -278,28 +283,40 @@ void SysopConsole::Present(const CellScreen& cells) {
   refresh();
 }
 
+std::string SysopConsole::FooterText() const {
+  const auto now = std::chrono::steady_clock::now();
+  if (!notice_.empty() && now < noticeUntil_) return notice_;
+  if (LINES > CellScreen::kRows || now < footerUntil_) return footer_;
+  return {};
+}
+
+void SysopConsole::Notice(std::string text) {
+  notice_ = std::move(text);
+  noticeUntil_ = std::chrono::steady_clock::now() + kFooterOverlayTime;
+  footerUntil_ = std::max(footerUntil_, noticeUntil_);
+}
+
+// The footer fills its whole line, so nothing of the row it covers (or of a
+// longer text before it) shows through. The cells of row 25 it covered are
+// drawn again as they are once it goes.
 void SysopConsole::DrawFooter(bool redrawn) {
   if (footer_.empty()) return;
-  const std::string line = footer_.substr(0, CellScreen::kCols);
-  if (LINES > CellScreen::kRows) {
-    if (redrawn) {
-      attrset(A_REVERSE);
-      mvaddnstr(CellScreen::kRows, 0, line.c_str(), CellScreen::kCols);
-      attrset(A_NORMAL);
-    }
-    return;
-  }
-  if (std::chrono::steady_clock::now() >= footerUntil_) {
+  const std::string text = FooterText();
+  if (!redrawn && text == footerShown_ && !(overlaying_ && text.empty())) return;
+  std::string line = text.substr(0, CellScreen::kCols);
+  line.resize(CellScreen::kCols, ' ');
+  const bool below = LINES > CellScreen::kRows;
+  if (!below && text.empty()) {
+    const int first = (CellScreen::kRows - 1) * CellScreen::kCols;
+    for (int i = first; i < CellScreen::kCells; ++i) DrawCell(i, drawn_[i]);
     overlaying_ = false;
-    return;
+  } else {
+    attrset(A_REVERSE);
+    mvaddnstr(below ? CellScreen::kRows : CellScreen::kRows - 1, 0, line.c_str(), CellScreen::kCols);
+    attrset(A_NORMAL);
+    overlaying_ = !below;
   }
-  attrset(A_REVERSE);
-  mvaddnstr(CellScreen::kRows - 1, 0, line.c_str(), CellScreen::kCols);
-  attrset(A_NORMAL);
-  // The cells under the footer count as not drawn, so they come back once it goes.
-  const int first = (CellScreen::kRows - 1) * CellScreen::kCols;
-  for (size_t c = 0; c < line.size(); ++c) drawn_[first + c] = static_cast<uint16_t>(~drawn_[first + c]);
-  overlaying_ = true;
+  footerShown_ = text;
 }
 
 std::optional<std::string> SysopConsole::ReadKey() {
@@ -394,14 +411,15 @@ bool IsSameTerminal(int ttyFd, int fd) {
 
 namespace {
 
-// line: the caller's line, which the console must never be; none for a monitor.
-std::unique_ptr<LocalTerminal> OpenConsole(const CallerLineDevices* line, std::string footer) {
+// lineFds: the descriptors of the caller's line, which the console must never
+// share a terminal with; none for a monitor.
+std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::string footer) {
   const char* term = getenv("TERM");
   if (term == nullptr || *term == '\0') return MakeHeadlessTerminal();
 
   const int ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (ttyFd < 0) return MakeHeadlessTerminal();
-  if (line != nullptr && LineUsesTerminal(ttyFd, *line)) {
+  if (LineUsesTerminal(ttyFd, lineFds)) {
     close(ttyFd);
     return MakeHeadlessTerminal();
   }
@@ -460,12 +478,12 @@ std::unique_ptr<LocalTerminal> OpenConsole(const CallerLineDevices* line, std::s
 
 }  // namespace
 
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(const CallerLineDevices& line) {
-  return OpenConsole(&line, {});
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(std::span<const int> lineFds) {
+  return OpenConsole(lineFds, {});
 }
 
 std::unique_ptr<LocalTerminal> OpenMonitorConsole(std::string footer) {
-  return OpenConsole(nullptr, std::move(footer));
+  return OpenConsole({}, std::move(footer));
 }
 
 }  // namespace hw

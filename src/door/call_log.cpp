@@ -63,7 +63,7 @@ std::string CallLogLine(const DoorSession& s, const LocalTime& now, std::string_
 
 void WriteCallLog(Door& door) {
   try {
-    UpdateTimeFields(door);
+    SettleTimeFields(door);
     const std::string ending = door.callEnd.empty() ? "left normally" : door.callEnd;
     const std::string note =
         door.monitorRefusal.empty() ? "" : "no monitor: " + door.monitorRefusal;

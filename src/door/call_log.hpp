@@ -37,7 +37,9 @@ std::string CallLogLine(const DoorSession& s, const LocalTime& now, std::string_
                         std::string_view ending, std::string_view note = {});
 
 // Appends the call's line, ending door.callEnd (or "left normally") and noting
-// why the node had no monitor when it had none, with one write. A log that cannot be written does not stop the call's end.
+// why the node had no monitor when it had none, with one write, with the
+// minutes settled for the call (SettleTimeFields). A log that cannot be written
+// does not stop the call's end.
 void WriteCallLog(Door& door);
 
 }  // namespace hw

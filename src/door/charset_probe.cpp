@@ -51,14 +51,16 @@ void TakeReports(std::string& bytes, std::vector<CursorReport>& reports) {
 std::vector<CursorReport> ReadReports(Door& door, size_t count) {
   std::vector<CursorReport> reports;
   std::string pending;
-  const int64_t start = MsOfDay(door.clock.Now());
+  const int64_t start = door.clock.SteadyMs();
   for (;;) {
     while (door.serial.CharWaiting()) pending += static_cast<char>(door.serial.ReadChar());
     TakeReports(pending, reports);
     if (reports.size() >= count || door.serial.CarrierDropped()) return reports;
-    const int64_t left = kReplyWaitMs - MsBetween(start, MsOfDay(door.clock.Now()));
+    const int64_t left = kReplyWaitMs - (door.clock.SteadyMs() - start);
     if (left <= 0) return reports;
-    DoorWait(door, {.callerInput = true, .timeoutMs = static_cast<int>(left)});
+    const WaitSeen seen =
+        DoorWait(door, {.callerInput = true, .timeoutMs = static_cast<int>(left)});
+    if (seen.signalled || seen.lineHungUp) return reports;
   }
 }
 

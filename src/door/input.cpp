@@ -135,7 +135,7 @@ void RingCallerBell(Door& door) { DisplayText(door, "", {.fg = 15, .bg = 0, .bel
 bool TakeCharacter(Door& door, InputLines& lines, const InputOptions& opt, const PassKeys& keys) {
   DoorSession& s = door.session;
   if (keys.caller > 127 || keys.sysop > 127) return false;
-  s.lastKeySeconds = SecondsSinceMidnight(door);
+  s.lastKeySeconds = KeySecondNow(door);
   s.suppressColourCodes = true;
   // When both sides typed in one pass the sysop's key is taken.
   const char ch = static_cast<char>(keys.sysop >= 32 ? keys.sysop : keys.caller);
@@ -159,12 +159,23 @@ bool TakeCharacter(Door& door, InputLines& lines, const InputOptions& opt, const
   return false;
 }
 
+// True when the caller's key decided the pass and a character the sysop typed
+// in it went unused (the caller's ENTER or backspace comes first, a caller's
+// byte above 127 makes the pass ignored).
+bool SysopCharacterUnused(const PassKeys& keys) {
+  const int sysop = keys.sysop;
+  if (sysop == 0 || IsBackspace(sysop)) return false;  // none, or taken whoever typed one
+  if (sysop != kCrByte && (sysop < 32 || sysop > 127)) return false;  // no character
+  if (IsBackspace(keys.caller)) return true;
+  return sysop != kCrByte && (keys.caller == kCrByte || keys.caller > 127);
+}
+
 // What the keys of one pass mean. Returns true when the routine returns.
 bool DecidePass(Door& door, InputLines& lines, const InputOptions& opt, const PassKeys& keys) {
   // Silence is counted across prompts, so ENTER and backspace are the
   // caller's keys too (a caller who only ever presses ENTER is not silent).
   if (IsBackspace(keys.caller) || keys.caller == kCrByte) {
-    door.session.lastKeySeconds = SecondsSinceMidnight(door);
+    door.session.lastKeySeconds = KeySecondNow(door);
   }
   if (IsBackspace(keys.caller) || IsBackspace(keys.sysop)) {
     StepBack(door, lines);
@@ -194,14 +205,14 @@ int EnterAfterKeyMs(Door& door) {
 
 // After a lone ESC: true when more bytes came within the ESC wait.
 bool RestOfSequenceCame(Door& door) {
-  const int64_t start = MsOfDay(door.clock.Now());
+  const int64_t start = door.clock.SteadyMs();
   for (;;) {
     if (door.serial.CharWaiting()) return true;
-    const int64_t waited = MsBetween(start, MsOfDay(door.clock.Now()));
+    const int64_t waited = door.clock.SteadyMs() - start;
     if (waited >= EscWaitMs(door)) return false;
     const WaitSeen seen = DoorWait(
         door, {.callerInput = true, .timeoutMs = static_cast<int>(EscWaitMs(door) - waited)});
-    if (seen.lineHungUp) return door.serial.CharWaiting() != 0;
+    if (seen.lineHungUp || seen.signalled) return door.serial.CharWaiting() != 0;
   }
 }
 
@@ -223,7 +234,7 @@ void ExpectEnterAfterHotKey(Door& door, KeySide side) {
   w.enterMayFollow = true;
   w.enterFromSysop = side == KeySide::kSysop;
   w.enterAlreadyWaiting = false;
-  w.hotKeyMsOfDay = MsOfDay(door.clock.Now());
+  w.hotKeySteadyMs = door.clock.SteadyMs();
 }
 
 // True when the key (a byte, the side's next one) is the ENTER of the hot key
@@ -234,7 +245,7 @@ bool EnterOfHotKey(Door& door, KeySide side, int key) {
   w.enterMayFollow = false;
   if (key != kCrByte) return false;
   return w.enterAlreadyWaiting ||
-         MsBetween(w.hotKeyMsOfDay, MsOfDay(door.clock.Now())) <= EnterAfterKeyMs(door);
+         door.clock.SteadyMs() - w.hotKeySteadyMs <= EnterAfterKeyMs(door);
 }
 
 // At the start of the next input: an ENTER the side of the hot key has already
@@ -265,11 +276,12 @@ std::optional<std::string> NextSysopKeyOfPass(Door& door) {
 
 // How long the input routine may sleep: until the door's own next check or
 // the answer's time limit.
-int MsUntilNextPass(Door& door, const InputOptions& opt, int32_t start, int64_t limit) {
+int MsUntilNextPass(Door& door, const InputOptions& opt, int64_t start, int64_t limit) {
   int ms = MsUntilTimeCheckDue(door, true);
   if (opt.timeoutSeconds != 0) {
-    const int64_t elapsed = SecondsBetween(start, SecondsSinceMidnight(door));
-    ms = std::min(ms, MsUntilSecondsPass(door.clock.Now(), limit + 1 - elapsed));
+    const int64_t steady = door.clock.SteadyMs();
+    const int64_t elapsed = door.clock.SteadySeconds() - start;
+    ms = std::min(ms, MsUntilSteadySecondsPass(steady, limit + 1 - elapsed));
   }
   return ms;
 }
@@ -323,7 +335,7 @@ void GetInput(Door& door, const InputOptions& opt) {
   DoorSession& s = door.session;
   s.inputText.clear();
   // The silence goes on from the last key, whichever prompt it was typed at.
-  const int32_t start = SecondsSinceMidnight(door);
+  const int64_t start = door.clock.SteadySeconds();
   NoteEnterAlreadyTyped(door);
   InputLines lines;
   DisplayText(door, opt.prompt,
@@ -343,35 +355,42 @@ void GetInput(Door& door, const InputOptions& opt) {
     if (!s.localMode && (door.serial.CarrierLost() != 0 || lineHungUp)) CarrierLost(door);
 
     PassKeys keys;
-    if (!s.localMode) {
+    // A key kept back was typed before anything on the line now: it has a pass
+    // of its own.
+    if (!s.localMode && door.waits.heldKeys.empty()) {
       keys.caller = ReadCallerByte(door);
       if (s.useFossil && keys.caller == kFossilIdleByte) keys.caller = 0;
     }
     const std::optional<std::string> key = NextSysopKeyOfPass(door);
     if (key && key->size() == 1) keys.sysop = static_cast<uint8_t>((*key)[0]);
 
-    if (DecidePass(door, lines, opt, keys)) {
-      // Returned at a key itself (a hot key): the ENTER its typist may type
-      // behind it is part of this answer, not of the next prompt.
+    const bool done = DecidePass(door, lines, opt, keys);
+    // Returned at a key itself (a hot key): the ENTER its typist may type
+    // behind it is part of this answer, not of the next prompt.
+    if (done) {
       if (const KeySide side = TakenFrom(keys); side != KeySide::kNone) {
         ExpectEnterAfterHotKey(door, side);
       }
-      return;
     }
-
-    if (key) {
-      s.lastKeySeconds = SecondsSinceMidnight(door);
+    // The sysop's key of the pass is never lost: a character the caller's key
+    // left unused is kept for the next pass, any other key is acted on below,
+    // even when the pass ended the input.
+    if (key && SysopCharacterUnused(keys)) {
+      door.waits.heldKeys.push_front(*key);
+    } else if (key) {
+      s.lastKeySeconds = KeySecondNow(door);
       const uint16_t code = KeyCode(*key);
       DispatchSysopKey(door, code);
       // The sysop was at the keys all through a shell or a chat.
-      s.lastKeySeconds = SecondsSinceMidnight(door);
+      s.lastKeySeconds = KeySecondNow(door);
       if (code == kKeyEsc && s.chatActive) {
         s.inputText = s.esc;
         return;
       }
     }
+    if (done) return;
 
-    if (opt.timeoutSeconds != 0 && SecondsBetween(start, SecondsSinceMidnight(door)) > limit) {
+    if (opt.timeoutSeconds != 0 && door.clock.SteadySeconds() - start > limit) {
       s.inputText = "-1";
       return;
     }

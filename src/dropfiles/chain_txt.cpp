@@ -41,6 +41,16 @@ int16_t NodeOfTheEnvironment() {
   return 1;
 }
 
+// Lines 25 on are not read; a call needs the others, a
+// caller's name (the alias or the real name), the seconds left, the remote flag
+// and the port.
+void CheckLines(const DropLines& l) {
+  constexpr size_t kRequiredLines = 24;
+  l.Require(kRequiredLines);
+  if (!HoldsText(l[2])) l.Name(1);
+  for (const size_t number : {14, 15, 20}) l.MustBeNumber(number);
+}
+
 void TakeLines(DoorSession& s, DropLines& l) {
   s.userRecordNumber = l.Carried16(0);
   s.aliasName = l[1];
@@ -77,6 +87,7 @@ void ReadChainTxt(DoorSession& s, const DropContext&) {
   CheckDropFile(s.dropFilePath, kChainTag);
   WithLineTag(kChainTag, [&] {
     DropLines lines(s, kChainLines, true);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
   s.screenDisplay = true;

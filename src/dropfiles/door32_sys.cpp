@@ -9,6 +9,7 @@
 #include "dropfiles/drop_files.hpp"
 #include "dropfiles/drop_text.hpp"
 #include "platform/env_settings.hpp"
+#include "platform/inherited_fds.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {
@@ -19,20 +20,23 @@ constexpr size_t kDoor32Lines = 11;
 constexpr int16_t kLineLocal = 0, kLineSerial = 1, kLineTelnet = 2;
 constexpr int16_t kMaxComPort = 15;
 
-// What a descriptor the door was handed is.
-enum class Handle { kNotOpen, kCallLine, kOther };
+// What a descriptor the door was handed is. One the door opened itself under
+// that number (its own terminal, say) was never handed.
+enum class Handle { kNotOpen, kNotGiven, kCallLine, kOther };
 
 Handle KindOfHandle(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return errno == EBADF ? Handle::kNotOpen : Handle::kOther;
+  if (!WasInherited(fd)) return Handle::kNotGiven;
   return isatty(fd) || S_ISSOCK(st.st_mode) ? Handle::kCallLine : Handle::kOther;
 }
 
-// Standard input and output can carry a call: terminals, sockets, pipes.
+// Standard input and output can carry a call: terminals, sockets, pipes that
+// the door was started with.
 bool StdioIsALine() {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
     struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
+    if (fstat(fd, &st) != 0 || !WasInherited(fd)) return false;
     if (!isatty(fd) && !S_ISSOCK(st.st_mode) && !S_ISFIFO(st.st_mode)) return false;
   }
   return true;
@@ -111,6 +115,8 @@ void TakeLine(DoorSession& s, DropLines& l, std::string* report) {
       return;
     case Handle::kNotOpen:
       l.Refuse(1, kErrDeviceUnavailable, "is no open handle");
+    case Handle::kNotGiven:
+      l.Refuse(1, kErrDeviceUnavailable, "is no handle the door was given");
     case Handle::kOther:
       l.Refuse(1, kErrDeviceUnavailable, "is no socket or terminal");
   }
@@ -124,7 +130,16 @@ bool EmulationHasAnsi(const std::string& line) {
   return code >= 1 && code <= 4;
 }
 
+// A call needs all 11 lines, the comm type and handle, a caller's name (the
+// real name or the handle) and the minutes left.
+void CheckLines(const DropLines& l) {
+  l.Require(kDoor32Lines);
+  for (const size_t number : {0, 1, 8}) l.MustBeNumber(number);
+  if (!HoldsText(l[5])) l.Name(6);
+}
+
 void TakeLines(DoorSession& s, DropLines& l, std::string* report) {
+  CheckLines(l);
   TakeLine(s, l, report);
   s.baudText = s.localMode ? "LOCAL" : l[2];
   s.lockedRateText = s.baudText;

@@ -23,13 +23,22 @@ std::string DashedDate(const std::string& line) {
   return Mid(line, 1, 2) + "-" + Mid(line, 4, 2) + "-" + Right(line, 2);
 }
 
+// A call needs the lines of the older, shorter form at least, a port, a
+// caller's name and the minutes left.
+void CheckLines(const DropLines& l) {
+  l.Require(kShortFormLines);
+  l.Port(0);
+  l.Name(9);
+  l.MustBeNumber(18);
+}
+
 void TakeLines(DoorSession& s, DropLines& l) {
   // l[0] is line 1.
   s.comPortText = l[0];
   s.comPort = l.Port(0);
   s.connectRateText = l[1];
   s.baudText = l[1];
-  if (s.comPort < 1 || s.comPort > 15) {
+  if (!IsCallPort(s.comPort)) {
     s.comPort = 0;
     s.localMode = true;
     s.baudText = "LOCAL";
@@ -112,6 +121,7 @@ void ReadDoorSys(DoorSession& s, const DropContext& ctx) {
   CheckDropFile(s.dropFilePath, kDoorSysTag);
   WithLineTag(kDoorSysTag, [&] {
     DropLines lines(s, kDoorSysLines, true);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
   if (s.logonTime.empty()) {

@@ -27,16 +27,20 @@ struct DropContext {
   std::string* lineReport = nullptr;
 };
 
-// Thrown by CheckDropFile when the drop file is missing; the door shows
-// "Error reading System File!!", waits, and reports error 53 with the tag.
+// Thrown by CheckDropFile when the drop file is missing (or is no regular file);
+// the door shows "Error reading System File!!", waits, and reports error 53 with
+// the tag.
 struct MissingDropFile {
   int16_t lineTag;
-  std::string path;  // as the door looked for it, for the sysop's report
+  std::string path;                   // as the door looked for it, for the sysop's report
+  std::string problem = "no such file";  // what is there instead ("is a folder")
 };
 // Thrown when PCBOARD.SYS is shorter than its record ("Error reading PCBOARD.SYS").
-struct ShortPcboardSys {};
+struct ShortPcboardSys {
+  std::string detail;  // the file and its length
+};
 
-// Throws MissingDropFile{lineTag} when no file exists at path.
+// Throws MissingDropFile{lineTag} when no regular file exists at path.
 void CheckDropFile(std::string_view path, int16_t lineTag);
 
 void ReadDoorSys(DoorSession& s, const DropContext& ctx);

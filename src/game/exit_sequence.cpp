@@ -15,6 +15,7 @@
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
 #include "screen/local_video.hpp"
+#include "web/web_folder.hpp"
 
 namespace zq {
 
@@ -27,9 +28,11 @@ constexpr int16_t kClosingScreenSeconds = 2;
 void WriteCallerTopTen(Game& game) {
   // Without a round in this session there is no score: a listed caller keeps
   // the listed one instead of being set to 0.
-  WriteTopTenScoredUnderLock(game.door.session, game.door.clock.Now(), [&game] {
-    return ScoreForTopTen(game.trivia, game.door.session.userName);
-  });
+  const hw::LocalTime now = game.door.clock.Now();
+  WriteTopTenScoredUnderLock(
+      game.door.session, now,
+      [&game] { return ScoreForTopTen(game.trivia, game.door.session.userName); },
+      [&](const TopTenTable& table) { PublishTopTen(game.door.session, table, now); });
 }
 
 void CopyBulletin(const std::string& from, const std::string& destination) {

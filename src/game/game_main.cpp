@@ -9,6 +9,8 @@
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
 #include "game/exit_sequence.hpp"
+#include "game/pack_choice.hpp"
+#include "game/pack_places.hpp"
 #include "game/round.hpp"
 #include "game/session_log.hpp"
 #include "game/sysop_cfg.hpp"
@@ -28,10 +30,13 @@ constexpr int16_t kBannerSeconds = 4;
 // On the first day of a month every start-up wipes the scores.
 void MonthlyReset(Game& game) {
   if (hw::DateText(game.door.clock.Now()).substr(3, 2) != "01") return;
-  try {
-    hw::DeleteFile(kPlayerFileName);
-  } catch (const std::exception&) {
-    // As with a failing "del": the start-up goes on.
+  // The packs' places go with the records that hold ZQ.DAT's.
+  for (const char* name : {kPlayerFileName, kPlacesFileName}) {
+    try {
+      hw::DeleteFile(name);
+    } catch (const std::exception&) {
+      // As with a failing "del": the start-up goes on.
+    }
   }
 }
 
@@ -128,6 +133,7 @@ std::string ReadMenuChoice(Game& game) {
   door.configLines.clear();
   MonthlyReset(game);
   ReadStartupConfig(game);
+  game.options = ReadGameOptions();
   if (!StartedLocal(game.commandTail)) {
     AppendSessionLog(door.session.userName, door.clock.Now());
     AskAnsi(game);
@@ -143,8 +149,7 @@ void MainMenu(Game& game) {
     DrawMenu(game);
     const std::string choice = ReadMenuChoice(game);
     if (choice == "1") {
-      game.trivia.questionFilePath = "ZQ.DAT";
-      PlayRound(game);
+      if (ChoosePack(game)) PlayRound(game);
     } else if (choice == "H") {
       hw::ClearScreen(game.door, 0);
       hw::ShowFile(game.door, "HELP.DAT", 0, 0);
@@ -157,10 +162,10 @@ void MainMenu(Game& game) {
 }
 
 void GameMain(hw::Door& door, const std::string& commandTail) {
-  Game game{door, {}, commandTail};
-  door.session.programTitle = "ZQ TRIVIA ";
+  Game game{door, {}, commandTail, {}};
+  door.session.programTitle = kProgramTitle;
   door.session.programVersion = std::string("Version ") + kVersionNumber;
-  door.session.programName = "ZQKWZ1";
+  door.session.programName = kProgramName;
   hw::OpenDoor(door, commandTail);
   hw::WithErrorTrap(door, [&] { RunGame(game); });
 }

@@ -106,7 +106,9 @@ std::optional<Found> FindAgain(const hw::RecordFile& file, const TriviaState& tr
 
 uint32_t NewRecordNumber(const hw::RecordFile& file) {
   const uint32_t count = file.Count();
-  if (count == UINT32_MAX) throw hw::RuntimeError(hw::kErrOverflow);
+  if (count == UINT32_MAX) {
+    throw hw::RuntimeError(hw::kErrOverflow, 0, file.Path() + ": no record number left");
+  }
   return count + 1;
 }
 

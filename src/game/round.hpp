@@ -22,6 +22,8 @@ inline constexpr const char* kNoQuestionOneText =
 // sequence; never returns). Also returns when the question file holds no
 // question to ask, after telling the caller.
 void PlayRound(Game& game);
+// A message alone on a cleared screen, then the pause prompt.
+void TellCaller(Game& game, const std::string& text);
 // Clears the screen and draws the round screen for the current question.
 void ShowRoundScreen(Game& game);
 // Compares the caller's input with the right answer, updates the score and shows

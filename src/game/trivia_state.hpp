@@ -16,7 +16,7 @@ struct PlayerFileMark {
 };
 
 struct TriviaState {
-  std::string questionFilePath;     // "ZQ.DAT"
+  std::string questionFilePath;     // "ZQ.DAT", or the pack chosen
   std::string playerFilePath;       // "PLAYERS.DAT"
   std::string ansiBulletinTarget;   // SYSOP.CFG line 1
   std::string plainBulletinTarget;  // SYSOP.CFG line 2
@@ -33,6 +33,9 @@ struct TriviaState {
   int32_t loadedScore = 0;          // the score at load: a save adds only what was won since
   PlayerFileMark playerFileAtLoad;
   std::array<std::string, 4> reservedFields;
+  // The record's own place while a pack other than ZQ.DAT is played.
+  std::string recordQuestionText;
+  int32_t streak = 0;  // right answers in a row in this call
 };
 
 }  // namespace zq

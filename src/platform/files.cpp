@@ -15,6 +15,7 @@
 #include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
 #include "platform/file_place.hpp"
+#include "platform/path_problem.hpp"
 
 namespace hw {
 
@@ -24,6 +25,9 @@ namespace {
 // rather than an unbounded allocation.
 constexpr size_t kMaxLineBytes = 65535;
 constexpr size_t kChunkBytes = 64 * 1024;
+// What a file read line by line is read in: small, as each byte may end a line
+// that waits until it is taken.
+constexpr size_t kLinePieceBytes = 4096;
 // How often a place is looked up again when what lay there changed between the
 // look and the open (another node creating the file at the same moment).
 constexpr int kPlaceAttempts = 3;
@@ -52,7 +56,8 @@ int OpenForReading(std::string_view dosName) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    throw RuntimeError(kErrPathFileAccess, 0, "not a regular file: " + shown);
+    throw RuntimeError(kErrPathFileAccess, 0,
+                       shown + ": " + (S_ISDIR(st.st_mode) ? kIsAFolder : kNotARegularFile));
   }
   return fd;
 }
@@ -329,13 +334,16 @@ void ReplaceFile(std::string_view dosName, std::string_view contents, std::optio
 }
 
 // Splits bytes into lines ended by CR LF, LF or a lone CR, carrying a partial
-// line (and a CR whose LF may follow in the next chunk) between calls.
+// line (and a CR whose LF may follow in the next chunk) between calls. Finished
+// lines are appended to out; the caller may take them out between calls (a
+// file read a line at a time), the count of lines made goes on.
 class LineSplitter {
  public:
-  explicit LineSplitter(std::vector<std::string>& out, size_t maxLines)
-      : out_(out), maxLines_(maxLines) {}
+  // path: the file the bytes come from, as an error names it.
+  LineSplitter(std::vector<std::string>& out, size_t maxLines, std::string_view path)
+      : out_(out), maxLines_(maxLines), path_(path) {}
 
-  bool Full() const { return maxLines_ != 0 && out_.size() >= maxLines_; }
+  bool Full() const { return maxLines_ != 0 && made_ >= maxLines_; }
 
   void Feed(std::string_view bytes) {
     for (const char c : bytes) {
@@ -358,14 +366,16 @@ class LineSplitter {
         } else if (crs_ == 1) {
           crs_ = 2;
         } else {
-          out_.emplace_back();  // CR CR CR: the second CR ended an empty line
+          Emit({});  // CR CR CR: the second CR ended an empty line
         }
         continue;
       }
       LoneSecondCr();
       crs_ = 0;
       if (line_.size() >= kMaxLineBytes) {
-        throw RuntimeError(kErrOutOfStringSpace, 0, "Out of String Space");
+        throw RuntimeError(kErrOutOfStringSpace, 0,
+                           std::string(path_) + " line " + std::to_string(made_ + 1) +
+                               ": longer than " + std::to_string(kMaxLineBytes) + " bytes");
       }
       line_.push_back(c);
     }
@@ -374,29 +384,35 @@ class LineSplitter {
   void Finish() {
     LoneSecondCr();
     if (!line_.empty() && !Full()) {
-      out_.push_back(std::move(line_));
+      Emit(std::move(line_));
       lfOnly_ = false;
     }
   }
 
   // Whether every line ended in a bare LF (false for a file without lines).
-  bool LfOnly() const { return lfOnly_ && !out_.empty(); }
+  bool LfOnly() const { return lfOnly_ && made_ != 0; }
 
  private:
+  void Emit(std::string&& line) {
+    out_.push_back(std::move(line));
+    ++made_;
+  }
   void EndLine(bool byCr) {
     if (byCr) lfOnly_ = false;
-    out_.push_back(std::move(line_));
+    Emit(std::move(line_));
     line_.clear();
   }
   // CR CR not followed by LF: two line ends, the second of an empty line.
   void LoneSecondCr() {
-    if (crs_ == 2 && !Full()) out_.emplace_back();
+    if (crs_ == 2 && !Full()) Emit({});
   }
 
   std::vector<std::string>& out_;
   size_t maxLines_;
+  std::string_view path_;
   std::string line_;
-  int crs_ = 0;  // CRs seen since the last other byte
+  size_t made_ = 0;  // lines ended so far
+  int crs_ = 0;      // CRs seen since the last other byte
   bool lfOnly_ = true;
 };
 
@@ -432,9 +448,46 @@ std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines
   const std::string path(dosName);
   Fd fd(OpenForReading(dosName));
   std::vector<std::string> lines;
-  LineSplitter splitter(lines, maxLines);
+  LineSplitter splitter(lines, maxLines, dosName);
   SplitInto(splitter, fd.get(), path);
   return lines;
+}
+
+// Read a small piece at a time: the lines one piece makes wait in `waiting`,
+// at most one per byte.
+struct TextLineReader::State {
+  explicit State(std::string_view dosName)
+      : path(dosName), file(dosName), splitter(waiting, 0, path) {}
+  std::string path;
+  FileReader file;
+  std::vector<std::string> waiting;
+  size_t next = 0;  // the first line of waiting not yet taken
+  LineSplitter splitter;
+  bool ended = false;
+};
+
+TextLineReader::TextLineReader(std::string_view dosName)
+    : state_(std::make_unique<State>(dosName)) {}
+
+TextLineReader::~TextLineReader() = default;
+
+bool TextLineReader::Next(std::string& line) {
+  State& s = *state_;
+  while (s.next == s.waiting.size()) {
+    if (s.ended) return false;
+    s.waiting.clear();
+    s.next = 0;
+    char piece[kLinePieceBytes];
+    const size_t n = s.file.Read(piece, sizeof piece);
+    if (n == 0) {
+      s.splitter.Finish();
+      s.ended = true;
+    } else {
+      s.splitter.Feed(std::string_view(piece, n));
+    }
+  }
+  line = std::move(s.waiting[s.next++]);
+  return true;
 }
 
 TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes) {
@@ -451,7 +504,7 @@ TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes) {
   TextFile file;
   // What grows past the limit while being read (or is no regular file) stops at
   // the limit: the lines then end where the limit fell.
-  LineSplitter splitter(file.lines, 0);
+  LineSplitter splitter(file.lines, 0, dosName);
   std::string buf(kChunkBytes, '\0');
   uint64_t total = 0;
   while (total < maxBytes) {
@@ -605,8 +658,8 @@ std::optional<uint64_t> FileLength(std::string_view dosName) {
 
 namespace {
 
-void CheckRecordNumber(uint32_t n) {
-  if (n == 0) throw RuntimeError(kErrBadRecordNumber, 0, "Bad record number");
+void CheckRecordNumber(uint32_t n, const std::string& path) {
+  if (n == 0) throw RuntimeError(kErrBadRecordNumber, 0, path + ": record 0 (records count from 1)");
 }
 
 // Open-file-description locks belong to this descriptor, not to the process:
@@ -634,8 +687,9 @@ void SetLock(int fd, short type) {
 
 }  // namespace
 
-RecordFile::RecordFile(std::string_view dosName, size_t recordSize, Mode mode) : size_(recordSize) {
-  if (recordSize == 0) throw RuntimeError(kErrBadRecordNumber, 0, "record size 0");
+RecordFile::RecordFile(std::string_view dosName, size_t recordSize, Mode mode)
+    : path_(dosName), size_(recordSize) {
+  if (recordSize == 0) throw RuntimeError(kErrBadRecordNumber, 0, path_ + ": records of 0 bytes");
   // Record files are plain files: never a device, a FIFO or another user's link.
   fd_ = mode == Mode::kRead ? OpenForReading(dosName) : OpenForWriting(dosName, O_RDWR, false);
 }
@@ -646,7 +700,7 @@ RecordFile::~RecordFile() {
 
 uint32_t RecordFile::Count() const {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) ThrowFileError(errno, 0, "stat");
+  if (fstat(fd_, &st) != 0) ThrowFileError(errno, 0, "stat " + path_);
   const uint64_t count = static_cast<uint64_t>(st.st_size) / size_;
   return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
 }
@@ -659,7 +713,7 @@ size_t RecordFile::ReadFrom(uint32_t n, char* out, size_t bytes) const {
     const ssize_t r = pread(fd_, out + got, bytes - got, base + static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError(errno, 0, "read record");
+      ThrowFileError(errno, 0, "read " + path_ + " record " + std::to_string(n));
     }
     if (r == 0) break;
     got += static_cast<size_t>(r);
@@ -668,22 +722,27 @@ size_t RecordFile::ReadFrom(uint32_t n, char* out, size_t bytes) const {
 }
 
 std::string RecordFile::Read(uint32_t n, bool allowShort) const {
-  CheckRecordNumber(n);
+  CheckRecordNumber(n, path_);
   std::string rec(size_, '\0');
   const size_t got = ReadFrom(n, rec.data(), size_);
-  if (got < size_ && !allowShort) throw RuntimeError(kErrInputPastEnd, 0, "Input past end of file");
+  if (got < size_ && !allowShort) {
+    throw RuntimeError(kErrInputPastEnd, 0,
+                       path_ + " record " + std::to_string(n) + ": " +
+                           (got == 0 ? "past the end" : std::to_string(got) + " of its " +
+                                                             std::to_string(size_) + " bytes"));
+  }
   return rec;
 }
 
 uint32_t RecordFile::ReadRecords(uint32_t first, uint32_t count, char* out) const {
-  CheckRecordNumber(first);
+  CheckRecordNumber(first, path_);
   return static_cast<uint32_t>(ReadFrom(first, out, size_t{count} * size_) / size_);
 }
 
 void RecordFile::Write(uint32_t n, std::string_view bytes) {
-  CheckRecordNumber(n);
+  CheckRecordNumber(n, path_);
   if ((fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY) {
-    throw RuntimeError(kErrBadFileMode, 0, "Bad file mode");
+    throw RuntimeError(kErrBadFileMode, 0, path_ + ": opened for reading only");
   }
   // A record is always written whole: short data is padded with zero bytes.
   std::string rec(bytes.substr(0, size_));
@@ -694,7 +753,7 @@ void RecordFile::Write(uint32_t n, std::string_view bytes) {
     const ssize_t w = pwrite(fd_, rec.data() + put, size_ - put, base + static_cast<off_t>(put));
     if (w < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError(errno, 0, "write record");
+      ThrowFileError(errno, 0, "write " + path_ + " record " + std::to_string(n));
     }
     put += static_cast<size_t>(w);
   }

@@ -6,6 +6,7 @@
 // where the sysop placed them. Messages name files as they were written.
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,23 @@ bool CanOpenForReading(std::string_view dosName);
 // Lines of a text file, each without its line end (CR LF, LF, or a lone CR
 // before LF), at most maxLines (0 = all). A missing file throws error 53.
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines = 0);
+
+// The lines of a text file one at a time, split as ReadTextLines splits them
+// (the same line ends, the same longest line and the same error past it), for
+// files that may be too large to hold (screen files). Opened as FileReader.
+class TextLineReader {
+ public:
+  explicit TextLineReader(std::string_view dosName);
+  ~TextLineReader();
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+  // The next line without its line end; false after the last.
+  bool Next(std::string& line);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // A whole text file as lines (line ends as for ReadTextLines, CR CR LF being one),
 // and whether every line ended in a bare LF, as Unix programs write them.
@@ -97,6 +115,7 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   size_t RecordSize() const { return size_; }
+  const std::string& Path() const { return path_; }  // the name it was opened by
   // Whole records in the file (a partial last record is not counted).
   uint32_t Count() const;
   // Record n (1-based). A record past the end (or partial) throws kErrInputPastEnd
@@ -115,6 +134,7 @@ class RecordFile {
 
  private:
   size_t ReadFrom(uint32_t n, char* out, size_t bytes) const;
+  std::string path_;  // as given, for the errors' details
   int fd_ = -1;
   size_t size_;
 };

@@ -46,7 +46,7 @@ struct WaitState {
   bool enterMayFollow = false;
   bool enterFromSysop = false;
   bool enterAlreadyWaiting = false;
-  int64_t hotKeyMsOfDay = 0;
+  int64_t hotKeySteadyMs = 0;
 };
 
 }  // namespace hw

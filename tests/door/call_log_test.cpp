@@ -55,6 +55,17 @@ TEST_F(CallLogTest, EachWayOutLeavesOneLineWithItsReason) {
   }
 }
 
+// A node whose monitor folder is not a folder of the door's user still plays;
+// the log says why it had no monitor.
+TEST_F(CallLogTest, ANodeWithoutMonitorsSaysWhyInTheLog) {
+  hwtest::ScopedEnv folder("HATCHWORK_MONITOR_DIR", "DOOR.SYS");
+  StartCall();
+  ASSERT_EQ(H().Run([&] { hw::CloseDoor(D(), "Y"); }), 0);
+  const std::string log = H().Dir().Read(hw::kCallLogFile);
+  EXPECT_NE(log.find(" | no monitor: DOOR.SYS: not a folder of this user\r\n"), std::string::npos)
+      << log;
+}
+
 TEST(CallLog, ControlBytesOfTheNameAreBlankedAndErrorsSayWhat) {
   hw::DoorSession s;
   s.userName = "EVE\x1b]0;owned\x07 \x7f\x82T\xe9";

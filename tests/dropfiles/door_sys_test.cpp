@@ -190,6 +190,19 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(s.connectRateText, "19200");
                  },
                  "COM16:"},
+        // Port lines as writers write them: lower case, no colon, digits alone,
+        // NUL padding after the port, a local logon by name.
+        LineCase{"LowerCasePort", 1, "com3:",
+                 [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); }, "com3:"},
+        LineCase{"PortWithoutColon", 1, "COM3",
+                 [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); }, "COM3"},
+        LineCase{"PortDigitsAlone", 1, "3",
+                 [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); }, "3"},
+        LineCase{"PortNulPadded", 1, std::string("COM3:\0\0", 7),
+                 [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); },
+                 std::string("COM3:\0\0", 7)},
+        LineCase{"PortLocal", 1, "LOCAL",
+                 [](const hw::DoorSession& s) { EXPECT_TRUE(s.localMode); }, "LOCAL"},
         LineCase{"RateAsRead", 2, "0", [](const hw::DoorSession& s) { EXPECT_EQ(s.baudText, "0"); },
                  "0"},
         LineCase{"SysopRecord", 26, " 1 ", [](const hw::DoorSession& s) { EXPECT_TRUE(s.isSysop); },
@@ -227,6 +240,12 @@ TEST(DoorSys, BadLinesAreRunTimeErrorsOfTheReader) {
   };
   for (const Bad& b :
        {Bad{1, "CO", hw::kErrIllegalFunctionCall}, Bad{1, "", hw::kErrIllegalFunctionCall},
+        // a line that is no port is no local session either
+        Bad{1, "COMX:", hw::kErrIllegalFunctionCall}, Bad{1, "3rd", hw::kErrIllegalFunctionCall},
+        Bad{1, "\xB0\xB1\xB2\xDB", hw::kErrIllegalFunctionCall},
+        // a name line with nothing to show is no caller; time left must be a number
+        Bad{10, "", hw::kErrIllegalFunctionCall}, Bad{10, std::string("\0\0\0", 3), hw::kErrIllegalFunctionCall},
+        Bad{19, "", hw::kErrIllegalFunctionCall}, Bad{19, "lots", hw::kErrIllegalFunctionCall},
         Bad{4, "40000", hw::kErrOverflow}, Bad{1, "COM99999:", hw::kErrOverflow},
         // past what a text line may hold: whichever error, not a crash
         Bad{15, std::string(100000, '9'), 0}, Bad{50, std::string(1 << 20, 'x'), 0},

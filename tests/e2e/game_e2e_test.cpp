@@ -27,6 +27,7 @@
 #include "platform/clock.hpp"
 #include "support/caller_terminal.hpp"
 #include "support/door_process.hpp"
+#include "support/peak_memory.hpp"
 #include "support/pty_pair.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
@@ -527,14 +528,41 @@ TEST_F(GameE2e, TelnetBytesOnAPtyAreCharacters) {
   EXPECT_EQ(door.WaitForExit(), 0);
 }
 
-// Peak resident set of a running process (VmHWM), in KiB; -1 when unknown.
-long PeakRssKib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+// The caller's side of a pty line, drained as the door writes: the last stretch
+// of what came (for the prompts), and how much came in all.
+class DrainedLine {
+ public:
+  explicit DrainedLine(PtyPair& line) : line_(line) {}
+  // Drains until done() holds; false when the line closed or patience ran out.
+  bool Until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kTmuxPatience;
+    char buf[65536];
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{line_.Master(), POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      const ssize_t n = read(line_.Master(), buf, sizeof buf);
+      if (n <= 0) return false;
+      total_ += static_cast<uint64_t>(n);
+      recent_.append(buf, static_cast<size_t>(n));
+      if (recent_.size() > kKept) recent_.erase(0, recent_.size() - kKept);
+    }
+    return true;
   }
-  return -1;
-}
+  // Drains until text has come, and forgets what came so far.
+  bool UntilText(const std::string& text) {
+    const bool came = Until([&] { return recent_.find(text) != std::string::npos; });
+    recent_.clear();
+    return came;
+  }
+  uint64_t Total() const { return total_; }
+
+ private:
+  static constexpr size_t kKept = 65536;
+  PtyPair& line_;
+  std::string recent_;
+  uint64_t total_ = 0;
+};
 
 // An opening screen of 8 GiB (a sparse file, as a broken copy may leave): the
 // door sends it block by block in bounded memory, and a hang-up in the middle
@@ -553,35 +581,59 @@ TEST_F(GameE2e, AHugeScreenFileIsSentInBoundedMemoryAndAHangUpEndsIt) {
                     .args = {"huge.cfg"},
                     .env = {"HATCHWORK_COM1=" + line.SlavePath()},
                     .log = game.Dir().File("door.log")});
-  // The caller's side, drained here: the start of what came, and how much.
-  std::string start;
-  uint64_t total = 0;
-  const auto drainUntil = [&](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kTmuxPatience;
-    char buf[65536];
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p{line.Master(), POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      const ssize_t n = read(line.Master(), buf, sizeof buf);
-      if (n <= 0) return false;
-      total += static_cast<uint64_t>(n);
-      if (start.size() < 65536) start.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  };
-  ASSERT_TRUE(drainUntil([&] { return start.find("Your choice please") != std::string::npos; }))
-      << game.Read("door.log");
+  DrainedLine caller(line);
+  ASSERT_TRUE(caller.UntilText("Your choice please")) << game.Read("door.log");
   WriteAll(line.Master(), "Y\r");
   line.CloseSlave();
   constexpr uint64_t kWellInto = uint64_t{64} << 20;
-  ASSERT_TRUE(drainUntil([&] { return total > kWellInto; })) << game.Read("door.log");
+  ASSERT_TRUE(caller.Until([&] { return caller.Total() > kWellInto; })) << game.Read("door.log");
   const long peakKib = PeakRssKib(door.Pid());
   EXPECT_GT(peakKib, 0);
-  EXPECT_LT(peakKib, 4 * 1024);
+  EXPECT_LT(peakKib, PeakRssLimitKib());
 
   line.CloseMaster();
   // A liveness bound, generous: the door ends within a second of the hang-up.
+  EXPECT_TRUE(door.WaitForExit(std::chrono::seconds(1)).has_value());
+}
+
+// A help screen of 32 MiB that moves the cursor (so it is sent unpaged, as one
+// text): it goes out as it is read, in bounded memory, and a hang-up in the
+// middle ends the call at once.
+TEST_F(GameE2e, AHugeAnsiHelpScreenIsSentInBoundedMemoryAndAHangUpEndsIt) {
+  Installation game;
+  game.Dir().Write("DOOR.SYS", DoorSysFor("HAL HELPFUL"));
+  game.Dir().Write("help.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+  std::string help = "\x1b[s\x1b[1;1H";
+  while (help.size() < (size_t{32} << 20)) help += std::string(78, 'h') + "\r\n";
+  game.Dir().Write("HELP.DAT", help);
+  help = std::string();
+
+  PtyPair line;
+  DoorProcess door({.workDir = game.Path(),
+                    .args = {"help.cfg"},
+                    .env = {"HATCHWORK_COM1=" + line.SlavePath()},
+                    .log = game.Dir().File("door.log")});
+  DrainedLine caller(line);
+  const std::pair<const char*, const char*> steps[] = {
+      {"Your choice please", "Y\r"},
+      {"to Continue", "\r"},
+      {"Welcome To Gloam-Strider Trivia", "1\r"},
+      {"YOUR ANSWER =====>", "H\r"},
+  };
+  for (const auto& [prompt, answer] : steps) {
+    ASSERT_TRUE(caller.UntilText(prompt)) << prompt << "\n" << game.Read("door.log");
+    WriteAll(line.Master(), answer);
+  }
+  line.CloseSlave();
+  const uint64_t before = caller.Total();
+  constexpr uint64_t kWellInto = uint64_t{8} << 20;
+  ASSERT_TRUE(caller.Until([&] { return caller.Total() - before > kWellInto; }))
+      << game.Read("door.log");
+  const long peakKib = PeakRssKib(door.Pid());
+  EXPECT_GT(peakKib, 0);
+  EXPECT_LT(peakKib, PeakRssLimitKib());
+
+  line.CloseMaster();
   EXPECT_TRUE(door.WaitForExit(std::chrono::seconds(1)).has_value());
 }
 

@@ -1,7 +1,11 @@
 // Whole calls of the game in-process: the caller on a pty seen through libvterm,
 // the fake clock moved by the door's own waits.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -11,7 +15,10 @@
 #include "game/question_record.hpp"
 #include "game/round.hpp"
 #include "platform/numbers.hpp"
+#include "platform/system_log.hpp"
 #include "support/door_harness.hpp"
+#include "support/scoped_env.hpp"
+#include "web/web_folder.hpp"
 
 namespace {
 
@@ -466,6 +473,50 @@ TEST_F(GameCall, MissingSysopCfgIsReportedBeforeTheLog) {
   EXPECT_FALSE(std::filesystem::exists(h.Dir().File("ZQKWZ.LOG")));
 }
 
+// Lines 3 to 6 are unused: a SYSOP.CFG of the two lines that matter plays, as
+// sysops write it; one without line 1 or 2 is reported naming the line.
+TEST_F(GameCall, SysopCfgNeedsItsFirstTwoLinesOnly) {
+  struct Case {
+    const char* name;
+    std::string cfg;
+    int status;
+    std::string named;  // on row 22, in HATCHW.ERR and in CALLS.LOG; empty: the call plays
+  };
+  const Case cases[] = {
+      {"two lines", "BLT\\ANSI.BLT\r\nBLT\\PLAIN.BLT\r\n", 0, ""},
+      {"two lines, LF, no last line end", "BLT\\ANSI.BLT\nBLT\\PLAIN.BLT", 0, ""},
+      {"one line", "BLT\\ANSI.BLT\r\n", 1,
+       "SYSOP.CFG line 2: missing (where the plain top-ten bulletin is copied)"},
+      {"empty", "", 1, "SYSOP.CFG line 1: missing (where the ANSI top-ten bulletin is copied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hwtest::DoorHarness call;
+    const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
+    Install(call.Dir());
+    call.Dir().Write("SYSOP.CFG", c.cfg);
+    call.CallerTypesAt(10000, "Y\r");
+    call.CallerTypesAt(20000, "\r");
+    call.CallerTypesAt(30000, "E\r");
+    call.CallerTypesAt(40000, "N");
+    EXPECT_EQ(call.Run([&] { zq::GameMain(call.Door(), cfg); }), c.status);
+    const std::string calls = call.Dir().Read("CALLS.LOG");
+    if (c.named.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(call.Dir().File("HATCHW.ERR")));
+      EXPECT_EQ(call.Dir().Read("BLT/PLAIN.BLT"), call.Dir().Read("ZQKWZ1.BLT"));
+      EXPECT_EQ(call.Dir().Read("BLT/ANSI.BLT"), call.Dir().Read("ZQKWZ1G.BLT"));
+      EXPECT_NE(calls.find("left normally"), std::string::npos) << calls;
+    } else {
+      EXPECT_EQ(call.LocalRow(22), c.named);
+      EXPECT_NE(call.Dir().Read("HATCHW.ERR").find("ERROR #  62  in Line 0  ON "),
+                std::string::npos);
+      EXPECT_NE(call.Dir().Read("HATCHW.ERR").find("\r\n  " + c.named + "\r\n"),
+                std::string::npos);
+      EXPECT_NE(calls.find(c.named), std::string::npos) << calls;
+    }
+  }
+}
+
 TEST_F(GameCall, ArrowSplitRightAfterEscIsDroppedWhole) {
   Script({"Y\r", "\r"});
   h.CallerTypesAt(30000, "\x1b");
@@ -533,3 +584,54 @@ TEST(GameWaits, AHangUpDuringAFixedWaitEndsTheCallWithinASecond) {
 }
 
 }  // namespace
+
+// The web folder the sysop named follows the top ten: the page and the JSON
+// carry the caller's new place and the board's name.
+TEST_F(GameCall, TheWebFolderFollowsTheTopTen) {
+  h.Dir().Write("www/keep", "");
+  hwtest::ScopedEnv web(zq::kWebDirSetting, h.Dir().File("www"));
+  Script({"Y\r", "\r", "1\r", "b\r", "E\r", "N"});
+  EXPECT_EQ(Play(tail), 0);
+  EXPECT_NE(h.Dir().Read("www/index.html").find("<h1>THE TEST BBS</h1>"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("www/index.html").find("John Doe</td><td class=\"score\">10<"),
+            std::string::npos);
+  EXPECT_NE(h.Dir().Read("www/top10.json").find("\"name\": \"John Doe\",\n      \"score\": 10"),
+            std::string::npos)
+      << h.Dir().Read("www/top10.json");
+}
+
+// A web folder the door cannot write (a path through a plain file stops root
+// too) leaves the call as it was: the bulletins, the drop file and the call log
+// are written, nothing is said to the caller, and the system log gets one line
+// although the list was written twice (V in the round and the exit).
+TEST_F(GameCall, AnUnwritableWebFolderCostsOneLogLine) {
+  h.Dir().Write("PLAIN", "a file, not a folder\r\n");
+  hwtest::ScopedEnv web(zq::kWebDirSetting, h.Dir().File("PLAIN/www"));
+  const std::string socketPath = h.Dir().File("log.sock");
+  const int sink = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  hwtest::ScopedEnv log(hw::kSyslogSocketSetting, socketPath);
+  const std::string dropBefore = h.Dir().Read("DOOR.SYS");
+
+  Script({"Y\r", "\r", "1\r", "b\r", "V\r", "\r", "\r", "E\r", "N"});
+  EXPECT_EQ(Play(tail), 0);
+
+  EXPECT_FALSE(std::filesystem::exists(h.Dir().File("HATCHW.ERR")));
+  EXPECT_NE(h.Dir().Read("ZQKWZ1G.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("BLT/PLAIN.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("DOOR.SYS"), dropBefore);
+  EXPECT_NE(h.Dir().Read("CALLS.LOG").find("| left normally |"), std::string::npos);
+  std::vector<std::string> lines;
+  char buf[512];
+  for (ssize_t n; (n = recv(sink, buf, sizeof buf, 0)) > 0;) lines.emplace_back(buf, n);
+  close(sink);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("zqtrivia[" + std::to_string(getpid()) + "]: web folder " +
+                          h.Dir().File("PLAIN/www") + " not written: "),
+            std::string::npos)
+      << lines[0];
+}

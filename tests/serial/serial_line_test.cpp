@@ -1,6 +1,7 @@
 // The line's input and output on real pseudo-terminals and sockets.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,6 +124,40 @@ TEST(SerialLine, CtrlSHoldsTheOutputOnASocketUntilCtrlQ) {
   line.Send("go");
   EXPECT_EQ(ReadUpTo(sv[1], 2), "go");
   EXPECT_EQ(line.ReadChar(), 0);
+  line.Close();
+  close(sv[1]);
+}
+
+// A caller who types far ahead: the door keeps 64 KiB unread and leaves the rest
+// in the socket, where a Ctrl-S just behind it is still seen.
+TEST(SerialLine, TypeAheadIsBoundedAndACtrlSBehindItStillHolds) {
+  constexpr size_t kKept = 64 * 1024;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Serial line;
+  line.OpenWith(MakeFdBackend(sv[0], sv[0], true, false));
+  line.SetHeldOutputWait([&](int) {
+    WaitForEvent(line.PollFd());
+    return true;
+  });
+  WriteAll(sv[1], std::string(kKept + 100, 'a'));
+  ASSERT_TRUE(line.CharWaiting());
+  for (int i = 0; i < 50; ++i) line.Send("\a");  // each Send looks at the input again
+  int inKernel = 0;
+  ASSERT_EQ(ioctl(sv[0], FIONREAD, &inKernel), 0);
+  EXPECT_EQ(inKernel, 100) << "the door took more than its type-ahead";
+  EXPECT_EQ(ReadUpTo(sv[1], 50), std::string(50, '\a'));
+
+  WriteAll(sv[1], "\x13");
+
+  std::thread door([&] { line.Send("HELP TEXT"); });
+  EXPECT_EQ(ReadUpTo(sv[1], 9, 300), "") << "the Ctrl-S behind the type-ahead was missed";
+  WriteAll(sv[1], "\x11");
+  EXPECT_EQ(ReadUpTo(sv[1], 9), "HELP TEXT");
+  door.join();
+  // What overflowed while the output was held is dropped, as a terminal drops it.
+  EXPECT_EQ(DoorReads(line, kKept), std::string(kKept, 'a'));
+  EXPECT_EQ(line.CharWaiting(), 0);
   line.Close();
   close(sv[1]);
 }

@@ -201,6 +201,13 @@ TEST(DropDump, AnUnsetPlaceholderIsSaid) {
   EXPECT_EQ(run.out.find("became nothing"), std::string::npos) << run.out;
 }
 
+// A CR LF text with its 1-based line n replaced.
+std::string WithLine(const std::string& text, size_t n, std::string_view line) {
+  size_t start = 0;
+  for (size_t i = 1; i < n; ++i) start = text.find("\r\n", start) + 2;
+  return text.substr(0, start) + std::string(line) + text.substr(text.find("\r\n", start));
+}
+
 TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
   struct Case {
     const char* what;
@@ -220,23 +227,24 @@ TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
        "Error reading System File!!\" and reports File not found, error 53, line tag 30"},
       {"configuration of two lines", "a.cfg", Lines({"DOOR.SYS", "B"}), "a.cfg",
        "a.cfg: Input Past End, error 62"},
-      {"port line too short", "DOOR.SYS", Lines({"CO"}), "DOOR.SYS",
+      {"port line too short", "DOOR.SYS", WithLine(DoorSys("pw"), 1, "CO"), "DOOR.SYS",
        "DOOR.SYS: Illegal Function Call, error 5, line tag 30"},
       {"name of no known kind", "USER.TXT", "x\r\n", "USER.TXT", "not a drop file the door knows"},
-      {"a FIFO as the drop file", nullptr, "", "DOOR.SYS", "DOOR.SYS: not a regular file", 2,
+      {"a FIFO as the drop file", nullptr, "", "DOOR.SYS", "DOOR.SYS: is not a regular file", 2,
        "DOOR.SYS"},
-      {"a FIFO as the configuration", nullptr, "", "a.cfg", "a.cfg: not a regular file", 2,
+      {"a FIFO as the configuration", nullptr, "", "a.cfg", "a.cfg: is not a regular file", 2,
        "a.cfg"},
       {"configuration naming a FIFO", "a.cfg", Lines({"DOOR.SYS", "B", "F", "L"}), "a.cfg",
        "Error reading System File!!\" and reports File not found, error 53", 1, "DOOR.SYS"},
       // Refused files name the line and the value.
-      {"node too large", "DOOR.SYS", Lines({"COM2:", "19200", "8", "40000"}), "DOOR.SYS",
+      {"node too large", "DOOR.SYS", WithLine(DoorSys("pw"), 4, "40000"), "DOOR.SYS",
        "Overflow, error 6, line tag 30 (DOOR.SYS line 4: 40000 does not fit)"},
       {"port no port", "CALLINFO.BBS", Lines({"JOHN", "3", "X", "50", "45", "", "", "", "", "",
                                                "", "", "", "", "", "", "", "", "", "", "", "",
-                                               "", "", "", "", "", "", "X"}),
+                                               "", "", "", "", "", "", "X", ""}),
        "CALLINFO.BBS", "(CALLINFO.BBS line 29: X is no port)"},
-      {"DOOR32.SYS of no comm type", "door32.sys", Lines({"7", "9"}), "door32.sys",
+      {"DOOR32.SYS of no comm type", "door32.sys",
+       Lines({"7", "9", "38400", "BBS", "1", "JOHN", "JOHN", "10", "30", "1", "1"}), "door32.sys",
        "Illegal Function Call, error 5, line tag 60 (door32.sys line 1: 7 is no comm type)"},
       {"more than a drop file holds", "DOOR.SYS", std::string(1024 * 1024 + 1, 'x'), "DOOR.SYS",
        "(DOOR.SYS: 1048577 bytes, more than the 1048576 a text file of this kind may hold)"},
