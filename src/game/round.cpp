@@ -5,6 +5,7 @@
 #include "door/input.hpp"
 #include "door/pause_prompts.hpp"
 #include "game/exit_sequence.hpp"
+#include "game/league_ledger.hpp"
 #include "game/player_file.hpp"
 #include "game/question_file.hpp"
 #include "platform/numbers.hpp"
@@ -56,6 +57,12 @@ std::string ReadRoundKey(Game& game) {
 void Save(Game& game) {
   game.trivia.playerFilePath = kPlayerFileName;
   SavePlayer(game.trivia, game.door.session.userName, game.door.clock.Now());
+  RecordLeagueRound({.playerName = game.trivia.playerName,
+                     .points = game.trivia.roundPoints,
+                     .answered = game.trivia.roundAnswered,
+                     .node = game.door.session.nodeNumber});
+  game.trivia.roundPoints = 0;
+  game.trivia.roundAnswered = 0;
 }
 
 void TellNoQuestions(Game& game) {
@@ -104,6 +111,8 @@ void CheckAnswer(Game& game) {
   const bool right = hw::Upper(hw::Trim(game.door.session.inputText)) ==
                      hw::Upper(hw::Trim(game.trivia.rightAnswer));
   if (right) game.trivia.scoreText = ScoreAfterRightAnswer(game.trivia.scoreText);
+  game.trivia.roundAnswered += 1;
+  if (right) game.trivia.roundPoints += kPointsPerAnswer;
   hw::DisplayText(game.door, right ? "CORRECT " : "WRONG",
                   {.fg = 14,
                    .bg = 0,

@@ -23,6 +23,10 @@ struct TriviaState {
   uint32_t playerRecordNumber = 0;  // 32 bits: a board may hold millions of players
   int32_t loadedScore = 0;          // the score at load: a save adds only what was won since
   std::array<std::string, 4> reservedFields;
+  // This round so far, for the league's ledger: counted here, not from the
+  // score, which stops at its limit.
+  int32_t roundPoints = 0;
+  int32_t roundAnswered = 0;
 };
 
 }  // namespace zq
