@@ -12,6 +12,7 @@
 #include "door/error_report.hpp"
 #include "drop_dump.hpp"
 #include "file_problem.hpp"
+#include "league_cli.hpp"
 #include "monitor_client.hpp"
 #include "game/game_main.hpp"
 #include "game/player_record.hpp"
@@ -119,6 +120,8 @@ constexpr Command kCommands[] = {
   in the folder "monitor" of the installation (run zqtool there), or in the folder
   HATCHWORK_MONITOR_DIR names; only the doors' own user and root are let in.
 )"},
+    {"league", "COMMAND [OPTIONS]", "an InterBBS league over binkd: a board's and the hub's commands",
+     zqtool::kLeagueHelp},
 };
 
 constexpr const char* kExitStatus =
@@ -437,6 +440,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
       return ScreenDump(args);
     }
     if (name == "monitor") return Monitor(args);
+    if (name == "league") return zqtool::RunLeague(args);
   } catch (const hw::RuntimeError& e) {
     return FileProblem(*fileInUse, e);
   }
