@@ -14,17 +14,18 @@ if [ "${1:-}" = --list ]; then
 fi
 profile=${1:-}
 shift || true
-# The door and zqtool: a C++20 compiler, CMake, ncurses and the JSON reader of
-# zqtool import.
-play=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev)
+# The door and zqtool: a C++20 compiler, CMake, ncurses, the JSON reader of
+# zqtool import and the league, libsodium for the league's signatures.
+play=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev libsodium-dev)
 case $profile in
   play) packages=("${play[@]}") ;;
   # GoogleTest, libvterm (the caller's screen), tmux and telnet (real programs
   # end to end), man-db and dpkg-dev (the installed man pages and the package),
-  # clang and its runtime libraries (libFuzzer, the sanitizers) for the fuzz targets.
+  # clang and its runtime libraries (libFuzzer, the sanitizers) for the fuzz targets,
+  # binkd for the league's mail between boards on loopback.
   test)
     packages=("${play[@]}" libgtest-dev libvterm-dev tmux telnet man-db dpkg-dev
-      clang libclang-rt-14-dev)
+      clang libclang-rt-14-dev binkd)
     ;;
   *)
     echo "usage: bash scripts/deps.sh [--list] play|test [PACKAGE...]" >&2
