@@ -9,6 +9,7 @@
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
 #include "game/exit_sequence.hpp"
+#include "game/league_ledger.hpp"
 #include "game/round.hpp"
 #include "game/session_log.hpp"
 #include "game/sysop_cfg.hpp"
@@ -98,9 +99,27 @@ void DrawMenu(Game& game) {
   hw::DisplayText(door, "1 = Gloam-strider Trivia",
                   {.fg = 15, .bg = 0, .row = 7, .col = 13, .newlineAfter = 1});
   hw::DisplayText(door, "H = HELP", {.fg = 15, .bg = 0, .row = 11, .col = 13, .newlineAfter = 1});
+  if (!JoinedLeagueFolder().empty()) {
+    hw::DisplayText(door, "L = LEAGUE STANDINGS",
+                    {.fg = 15, .bg = 0, .row = 9, .col = 13, .newlineAfter = 1});
+  }
 }
 
-// Prompts until 1, E or H; the menu is not redrawn between tries.
+// The league's standings bulletin, as the last toss wrote it.
+void ShowLeagueStandings(Game& game) {
+  hw::ClearScreen(game.door, 0);
+  const std::string bulletin = JoinedLeagueFolder() + "/" + kLeagueAnsiBulletin;
+  if (hw::FileLength(bulletin)) {
+    hw::ShowAnsiFile(game.door, bulletin, 0, 0);
+  } else {
+    hw::DisplayText(game.door, "No league standings have come in yet.",
+                    {.fg = 12, .bg = 0, .row = 12, .newlineAfter = 1, .centre = 1});
+  }
+  hw::PressEnter(game.door);
+  hw::ClearScreen(game.door, 0);
+}
+
+// Prompts until 1, E or H (or L in a league); the menu is not redrawn between tries.
 std::string ReadMenuChoice(Game& game) {
   for (;;) {
     hw::GetInput(game.door, {.maxLength = 0,
@@ -116,6 +135,7 @@ std::string ReadMenuChoice(Game& game) {
                              .echo = 1});
     const std::string choice = hw::Upper(game.door.session.inputText);
     if (choice == "1" || choice == "E" || choice == "H") return choice;
+    if (choice == "L" && !JoinedLeagueFolder().empty()) return choice;
   }
 }
 
@@ -143,6 +163,8 @@ void MainMenu(Game& game) {
     if (choice == "1") {
       game.trivia.questionFilePath = "ZQ.DAT";
       PlayRound(game);
+    } else if (choice == "L") {
+      ShowLeagueStandings(game);
     } else if (choice == "H") {
       hw::ClearScreen(game.door, 0);
       hw::ShowFile(game.door, "HELP.DAT", 0, 0);

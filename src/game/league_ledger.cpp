@@ -25,13 +25,6 @@ std::string UtcText(int64_t seconds) {
   return text;
 }
 
-// The league folder named by LEAGUE.CFG; empty when no league is joined.
-std::string LeagueFolder() {
-  if (!hw::FileLength(kLeagueLinkFile)) return {};
-  const auto lines = hw::ReadTextLines(kLeagueLinkFile, 1);
-  return lines.empty() ? std::string() : hw::Trim(lines[0]);
-}
-
 void NoteFailure(const std::string& what) noexcept {
   const std::string line = UtcText(time(nullptr)) + " league ledger not written: " + what;
   try {
@@ -41,7 +34,21 @@ void NoteFailure(const std::string& what) noexcept {
   }
 }
 
+std::string LeagueFolder() {
+  if (!hw::FileLength(kLeagueLinkFile)) return {};
+  const auto lines = hw::ReadTextLines(kLeagueLinkFile, 1);
+  return lines.empty() ? std::string() : hw::Trim(lines[0]);
+}
+
 }  // namespace
+
+std::string JoinedLeagueFolder() noexcept {
+  try {
+    return LeagueFolder();
+  } catch (...) {
+    return {};
+  }
+}
 
 std::string LedgerLine(const LeagueRound& round, int64_t utcSeconds, const std::string& roundId) {
   // Control bytes (a tab among them) cannot reach the ledger, so a name never

@@ -15,6 +15,13 @@ inline constexpr const char* kLedgerFileName = "LEAGUE.LOG";
 // In the door's folder: why a ledger line could not be written.
 inline constexpr const char* kLeagueErrorFile = "LEAGUE.ERR";
 
+// In the league folder: the standings bulletin zqtool writes at each toss.
+inline constexpr const char* kLeagueAnsiBulletin = "ZQLEAGUEG.BLT";
+
+// The league folder LEAGUE.CFG names; empty when no league is joined (or the
+// file cannot be read: the door then behaves as without a league).
+std::string JoinedLeagueFolder() noexcept;
+
 struct LeagueRound {
   std::string playerName;  // as matched in PLAYERS.DAT
   int32_t points = 0;      // 10 per right answer, not clamped

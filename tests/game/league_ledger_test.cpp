@@ -96,3 +96,39 @@ TEST(LedgerLine, ControlBytesInANameCannotAddFieldsOrLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu's league key: offered and taken only when a league is joined.
+TEST(LeagueMenu, TheStandingsAreOfferedOnlyInALeague) {
+  struct Case {
+    bool joined;
+    std::string menuRow9;  // from column 13
+    std::string afterL;    // the screen's first row after L
+  };
+  // Without a league L is not a menu key: the menu (its stand-in screen) stays.
+  const Case cases[] = {{true, "L = LEAGUE STANDINGS", " 1. Ann"},
+                        {false, std::string(20, ' '), "[0009.D"}};
+  for (const Case& c : cases) {
+    hwtest::DoorHarness call;
+    const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
+    hwtest::WriteStandInGameFiles(call.Dir());
+    if (c.joined) {
+      call.Dir().Write("league/ZQLEAGUEG.BLT", "\x1b[2J 1. Ann\r\n");
+      call.Dir().Write(zq::kLeagueLinkFile, call.Dir().Path() + "/league\n");
+    }
+    std::string row9, shown;
+    int64_t at = 10000;
+    for (const char* in : {"Y\r", "\r", "L\r", "\r", "E\r", "N"}) {
+      call.CallerTypesAt(at, in);
+      at += 10000;
+    }
+    call.Clock().At(25000, [&] { row9 = call.Screen().Text(9, 13, 20); });
+    call.Clock().At(35000, [&] { shown = call.Screen().Text(1, 1, 7); });
+    EXPECT_NE(call.Run([&] { zq::GameMain(call.Door(), cfg); }), -1);
+    EXPECT_EQ(row9, c.menuRow9);
+    EXPECT_EQ(shown, c.afterL);
+  }
+}
+
+}  // namespace
