@@ -22,10 +22,10 @@ case $profile in
   # GoogleTest, libvterm (the caller's screen), tmux and telnet (real programs
   # end to end), man-db and dpkg-dev (the installed man pages and the package),
   # clang and its runtime libraries (libFuzzer, the sanitizers) for the fuzz targets,
-  # binkd for the league's mail between boards on loopback.
+  # binkd for the league's mail between boards on loopback, faketime for its calendar.
   test)
     packages=("${play[@]}" libgtest-dev libvterm-dev tmux telnet man-db dpkg-dev
-      clang libclang-rt-14-dev binkd)
+      clang libclang-rt-14-dev binkd faketime)
     ;;
   *)
     echo "usage: bash scripts/deps.sh [--list] play|test [PACKAGE...]" >&2

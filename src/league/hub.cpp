@@ -246,16 +246,17 @@ void QueueSnapshot(const std::string& dir, const std::string& file,
   if (real.empty() || inbound.empty() || real.parent_path() != inbound) {
     throw LeagueError(file + ": not in the secure inbound " + s.inbound);
   }
-  if (!IsPacketName(real.filename().string(), ".zqs"))
+  if (!IsPacketName(real.filename().string(), ".zqs")) {
     throw LeagueError(file + ": not a snapshot's name");
-  const auto session = ParseFtnAddress(sessionAddress);
-  if (!session)
-    throw LeagueError(file + ": session address " + sessionAddress + " is not an address");
-  const std::vector<RosterBoard> roster = LoadRoster(dir);
-  const RosterBoard* m = Member(roster, *session);
-  if (!m || m->status != "active")
-    throw LeagueError(file + ": " + sessionAddress + " is not an active member");
+  }
+  // A league file in the secure inbound that is refused is moved aside, so the
+  // inbound never fills with what will not be taken.
   try {
+    const auto session = ParseFtnAddress(sessionAddress);
+    if (!session) throw LeagueError("session address " + sessionAddress + " is not an address");
+    const std::vector<RosterBoard> roster = LoadRoster(dir);
+    const RosterBoard* m = Member(roster, *session);
+    if (!m || m->status != "active") throw LeagueError(sessionAddress + " is not an active member");
     const Snapshot snap = CheckedSnapshot(s, roster, real.string());
     if (!SameNode(*ParseFtnAddress(snap.board), *session)) {
       throw LeagueError("the snapshot of " + snap.board + " sent by " + sessionAddress);

@@ -4,14 +4,19 @@
 // then send, polls, the hub's toss, polls, the boards' toss. Every program runs
 // under a timeout; the hub's binkd is ended at the end.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -60,14 +65,19 @@ class LeagueLoopback : public ::testing::Test {
     }
     hubPort_ = FreePort();
     for (Board& b : boards_) b.port = FreePort();
+    for (Board& b : strangers_) b.port = FreePort();
     WriteHubConf();
     for (const Board& b : boards_) WriteBoardConf(b);
+    for (const Board& b : strangers_) WriteBoardConf(b);
   }
-  void TearDown() override {
+  void TearDown() override { StopHub(); }
+  void StopHub() {
     if (hubPid_ > 0) {
       kill(-hubPid_, SIGTERM);
       waitpid(hubPid_, nullptr, 0);
+      fs::remove(D("hub/binkd.pid"));
     }
+    hubPid_ = -1;
   }
 
   std::string D(const std::string& name) const { return dir_.File(name); }
@@ -88,7 +98,9 @@ class LeagueLoopback : public ::testing::Test {
     std::string conf = Common("hub", 100, hubPort_) + "skip unsecure !0 *.zq?\n" + "exec \"" +
                        kTool + " league hub queue --dir " + D("hub/league") +
                        " *F *A0 *P\" *.zqs\n";
-    for (const Board& b : boards_) {
+    std::vector<Board> known = boards_;
+    known.push_back(strangers_[0]);
+    for (const Board& b : known) {
       conf += "node 99:1/" + std::to_string(b.node) + "@zqnet 127.0.0.1:" + std::to_string(b.port) +
               " " + b.password + "\n";
     }
@@ -105,6 +117,10 @@ class LeagueLoopback : public ::testing::Test {
     if (hubPid_ == 0) {
       setsid();
       const std::string conf = D("hub/binkd.conf");
+      // binkd's console and the hook's messages go to a file, not the suite's output.
+      const int out = open(D("hub/stdout").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
       execl("/usr/bin/timeout", "timeout", "120", kBinkd.c_str(), "-s", conf.c_str(),
             static_cast<char*>(nullptr));
       _exit(127);
@@ -114,16 +130,18 @@ class LeagueLoopback : public ::testing::Test {
     usleep(100000);
   }
 
-  // zqtool in a folder, bounded.
-  std::string Tool(const std::string& folder, std::vector<std::string> args, int* status) {
-    std::vector<std::string> argv = {
-        "/usr/bin/timeout", "60", "/usr/bin/env", "-C", folder, kTool, "league"};
+  // zqtool in a folder, bounded; with fake, on a clock started there (faketime).
+  std::string Tool(const std::string& folder, std::vector<std::string> args, int* status,
+                   const std::string& fake = "") {
+    std::vector<std::string> argv = {"/usr/bin/timeout", "60", "/usr/bin/env", "-C", folder};
+    if (!fake.empty()) argv.insert(argv.end(), {"/usr/bin/faketime", fake});
+    argv.insert(argv.end(), {kTool, "league"});
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProgram(argv, status);
   }
   std::string Key(const std::string& dir) { return NthLine(dir_.Read(dir + "/public.key"), 1); }
 
-  void Join(const Board& b) {
+  void Join(const Board& b, bool member = true) {
     const std::string game = b.name + "/zqtrivia";
     fs::copy(std::string(ZQ_SOURCE_DIR) + "/sample", D(game), fs::copy_options::recursive);
     int status = -1;
@@ -155,6 +173,7 @@ class LeagueLoopback : public ::testing::Test {
     }
     Tool(D(game), args, &status);
     ASSERT_EQ(status, 0);
+    if (!member) return;
     Tool(D("hub"),
          {"hub", "roster", "--dir", D("hub/league"), "add",
           "99:1/" + std::to_string(b.node) + "@zqnet", Key(b.name + "/league")},
@@ -181,11 +200,67 @@ class LeagueLoopback : public ::testing::Test {
     EXPECT_EQ(door.WaitForExit(), 0);
   }
 
-  void Cycle() {
+  void InitHub() {
     int status = -1;
-    for (const Board& b : boards_) Tool(D(b.name + "/zqtrivia"), {"send", "--poll"}, &status);
-    Tool(D("hub"), {"hub", "toss", "--dir", D("hub/league")}, &status);
-    for (const Board& b : boards_) Tool(D(b.name + "/zqtrivia"), {"send", "--poll"}, &status);
+    Tool(D("hub"),
+         {"hub", "init", "--dir", D("hub/league"), "--league", kLeague, "--address",
+          "99:1/100@zqnet", "--outbound", D("hub/outbound"), "--inbound", D("hub/in-secure"),
+          "--zone", "99"},
+         &status);
+    ASSERT_EQ(status, 0);
+  }
+  int Send(const Board& b, const std::string& fake = "") {
+    int status = -1;
+    Tool(D(b.name + "/zqtrivia"), {"send", "--poll"}, &status, fake);
+    return status;
+  }
+  void HubToss(const std::string& fake = "") {
+    int status = -1;
+    Tool(D("hub"), {"hub", "toss", "--dir", D("hub/league")}, &status, fake);
+  }
+  void Cycle(const std::string& hubFake = "") {
+    for (const Board& b : boards_) Send(b);
+    HubToss(hubFake);
+    for (const Board& b : boards_) Send(b);
+  }
+  // A round as the door writes it into the ledger, now.
+  void Ledger(const Board& b, const std::string& name, int points, int answered) {
+    static int round = 0;
+    char when[32];
+    const time_t now = time(nullptr);
+    strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", gmtime(&now));
+    std::ofstream(D(b.name + "/league/LEAGUE.LOG"), std::ios::app)
+        << when << "\t" << name << "\t" << points << "\t" << answered << "\t1\t" << std::hex
+        << 0xabc0000 + ++round << "\r\n";
+  }
+  // The standings every member holds: the same bytes everywhere, as "board name"
+  // to points.
+  nlohmann::json Standings() {
+    const std::string first = dir_.Read("a/league/league.json");
+    for (const Board& b : boards_) {
+      EXPECT_EQ(dir_.Read(b.name + "/league/league.json"), first) << b.name;
+    }
+    if (first.empty()) return {};
+    return nlohmann::json::parse(nlohmann::json::parse(first)["payload"].get<std::string>());
+  }
+  std::map<std::string, int> Points(const nlohmann::json& standings) {
+    std::map<std::string, int> points;
+    for (const auto& p : standings["players"]) {
+      points[p["board"].get<std::string>() + " " + p["name"].get<std::string>()] = p["points"];
+    }
+    return points;
+  }
+  std::vector<std::string> Files(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(D(folder), ec))
+      names.push_back(e.path().filename());
+    return names;
+  }
+  // The one snapshot a filebox board has waiting.
+  std::string Waiting(const Board& b) {
+    const auto names = Files(b.name + "/obox");
+    return names.size() == 1 ? dir_.Read(b.name + "/obox/" + names[0]) : "";
   }
 
   TempDir dir_{false};
@@ -193,6 +268,8 @@ class LeagueLoopback : public ::testing::Test {
   pid_t hubPid_ = -1;
   std::vector<Board> boards_ = {
       {"a", 101, "secretA", true}, {"b", 102, "secretB", false}, {"c", 103, "secretC", true}};
+  // d: a password session, not on the roster; e: no password at all.
+  std::vector<Board> strangers_ = {{"d", 104, "secretD", true}, {"e", 105, "-", true}};
 };
 
 TEST_F(LeagueLoopback, EveryBoardHoldsTheSameStandingsAfterTwoExchanges) {
@@ -211,22 +288,149 @@ TEST_F(LeagueLoopback, EveryBoardHoldsTheSameStandingsAfterTwoExchanges) {
   Cycle();
   Cycle();
 
-  const std::string first = dir_.Read("a/league/league.json");
-  for (const Board& b : boards_) {
-    EXPECT_EQ(dir_.Read(b.name + "/league/league.json"), first) << b.name;
-  }
-  const auto envelope = nlohmann::json::parse(first);
-  const auto standings = nlohmann::json::parse(envelope["payload"].get<std::string>());
-  std::map<std::string, int> points;
-  for (const auto& p : standings["players"]) {
-    points[p["board"].get<std::string>() + " " + p["name"].get<std::string>()] = p["points"];
-    EXPECT_TRUE(p["flags"].empty()) << p.dump();
-  }
-  EXPECT_EQ(points, (std::map<std::string, int>{{"99:1/101@zqnet Linus Pauling", 10},
-                                                {"99:1/101@zqnet Marie Curie", 10},
-                                                {"99:1/102@zqnet Ada Lovelace", 10}}))
+  const auto standings = Standings();
+  for (const auto& p : standings["players"]) EXPECT_TRUE(p["flags"].empty()) << p.dump();
+  EXPECT_EQ(Points(standings), (std::map<std::string, int>{{"99:1/101@zqnet Linus Pauling", 10},
+                                                           {"99:1/101@zqnet Marie Curie", 10},
+                                                           {"99:1/102@zqnet Ada Lovelace", 10}}))
       << standings.dump(1);
   EXPECT_NE(dir_.Read("b/league/ZQLEAGUE.BLT").find("Ada Lovelace"), std::string::npos);
+}
+
+// The faults a league's mail meets, one after another: after each, two ordinary
+// exchanges, and every board holds the same standings with every point once.
+TEST_F(LeagueLoopback, AfterEachFaultTheStandingsAgreeAndNoPointIsLostOrDoubled) {
+  InitHub();
+  for (const Board& b : boards_) Join(b);
+  for (const Board& b : strangers_) Join(b, false);
+  StartHub();
+  const Board &a = boards_[0], &b = boards_[1], &c = boards_[2];
+  Ledger(a, "Ann", 30, 3);
+  Ledger(b, "Bob", 20, 2);
+  std::map<std::string, int> want = {{"99:1/101@zqnet Ann", 30}, {"99:1/102@zqnet Bob", 20}};
+  Cycle();
+  EXPECT_EQ(Points(Standings()), want);
+
+  int status = -1;
+  auto refusedAtHub = [&](const std::string& part) {
+    for (const auto& n : Files("hub/league/refused")) {
+      if (n.find(part) != std::string::npos) return true;
+    }
+    return false;
+  };
+  struct Fault {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Fault faults[] = {
+      {"the hub down, then back",
+       [&] {
+         StopHub();
+         EXPECT_EQ(Send(a), 1);  // binkd exits 0; the filebox says it did not leave
+         EXPECT_EQ(Files("a/obox").size(), 1u);
+         StartHub();
+       }},
+      {"a snapshot sent twice and out of order",
+       [&] {
+         Tool(D("a/zqtrivia"), {"send"}, &status);
+         const std::string old = Waiting(a);
+         Ledger(a, "Ann", 10, 1);
+         want["99:1/101@zqnet Ann"] = 40;
+         EXPECT_EQ(Send(a), 0);
+         for (int i = 0; i < 2; ++i) {
+           dir_.Write("a/obox/zqs-99-1-101-again-000001.zqs", old);
+           EXPECT_EQ(Send(a), 0);
+         }
+       }},
+      {"one flipped byte",
+       [&] {
+         Tool(D("a/zqtrivia"), {"send"}, &status);
+         std::string bad = Waiting(a);
+         bad[bad.size() / 2] ^= 0x01;
+         dir_.Write("a/obox/zqs-99-1-101-flipped-000001.zqs", bad);
+         EXPECT_EQ(Send(a), 0);
+         EXPECT_TRUE(refusedAtHub("flipped"));
+       }},
+      {"a board not on the roster",
+       [&] {
+         Ledger(strangers_[0], "Dan", 50, 5);
+         EXPECT_EQ(Send(strangers_[0]), 0);
+         EXPECT_TRUE(refusedAtHub("zqs-99-1-104"));
+       }},
+      {"a wrong session password",
+       [&] {
+         Ledger(c, "Cy", 10, 1);
+         const std::string conf = dir_.Read("c/binkd.conf");
+         std::string wrong = conf;
+         wrong.replace(wrong.find(" secretC"), 8, " wrongpw");
+         dir_.Write("c/binkd.conf", wrong);
+         EXPECT_EQ(Send(c), 1);
+         EXPECT_NE(dir_.Read("hub/binkd.log").find("incorrect password"), std::string::npos);
+         dir_.Write("c/binkd.conf", conf);
+         want["99:1/103@zqnet Cy"] = 10;
+       }},
+      {"no session password",
+       [&] {
+         Ledger(strangers_[1], "Eve", 50, 5);
+         Send(strangers_[1]);
+         EXPECT_TRUE(Files("hub/in-unsecure").empty());
+       }},
+      {"a packet of another league",
+       [&] {
+         fs::create_directories(D("x"));
+         fs::copy(D("a/league"), D("x/league"), fs::copy_options::recursive);
+         std::string conf = dir_.Read("x/league/league.conf");
+         conf.replace(conf.find(kLeague), strlen(kLeague), "another-league");
+         dir_.Write("x/league/league.conf", conf);
+         Tool(D("a/zqtrivia"), {"send", "--dir", D("x/league")}, &status);
+         EXPECT_EQ(Send(a), 0);
+         EXPECT_TRUE(refusedAtHub("zqs-99-1-101"));
+       }},
+      {"a packet of a season long closed",
+       [&] {
+         fs::remove_all(D("hub/league/refused"));
+         Tool(D("a/zqtrivia"), {"send"}, &status, "100 days ago");
+         EXPECT_EQ(Send(a), 0);
+         HubToss();  // the hook queues it: the toss knows which seasons are open
+         EXPECT_TRUE(refusedAtHub("zqs-99-1-101"));
+       }},
+      {"a board's clock three days ahead", [&] { EXPECT_EQ(Send(b, "+3 days"), 0); }},
+  };
+  for (const Fault& f : faults) {
+    f.make();
+    Cycle();
+    Cycle();
+    EXPECT_EQ(Points(Standings()), want) << f.name;
+  }
+  for (const auto& row : Standings()["boards"]) {
+    const bool flagged = !row["flags"].empty();
+    EXPECT_EQ(flagged, row["board"] == "99:1/102@zqnet") << row.dump();
+  }
+
+  // The season ends: still open to snapshots for its grace period, then final.
+  const time_t now = time(nullptr);
+  struct tm next = *gmtime(&now);
+  next.tm_mon += 1;
+  next.tm_mday = 1;
+  next.tm_hour = 12;
+  auto at = [&](int day) {
+    struct tm t = next;
+    t.tm_mday = day;
+    const time_t when = timegm(&t);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", gmtime(&when));
+    return std::string(text);
+  };
+  Ledger(b, "Bob", 10, 1);
+  want["99:1/102@zqnet Bob"] = 30;
+  for (const std::string& hubDay : {at(2), at(5)}) {
+    for (const Board& m : boards_) Send(m);
+    HubToss(hubDay);
+    for (const Board& m : boards_) Send(m);
+  }
+  const auto last = Standings();
+  EXPECT_TRUE(last["final"].get<bool>()) << last.dump(1);
+  EXPECT_EQ(Points(last), want);
 }
 
 }  // namespace

@@ -19,13 +19,14 @@ TEST(HubQueue, OnlyAMembersOwnSignedSnapshotFromAPasswordSessionIsQueued) {
   hwtest::TempDir d(false);
   fs::create_directories(d.File("in"));
   fs::create_directories(d.File("other"));
-  league::InitHub(d.File("hub"), {"zq-league", "99:1/100@zqnet", d.File("outbound"), 99,
-                                  d.File("in"), 3});
+  league::InitHub(d.File("hub"),
+                  {"zq-league", "99:1/100@zqnet", d.File("outbound"), 99, d.File("in"), 3});
   const std::string key = league::EnsureKeyPair(d.File("b101"));
   league::EnsureKeyPair(d.File("b102"));
-  league::SaveRoster(d.File("hub"), {{"99:1/101@zqnet", key, "active", 'h', {}},
-                                     {"99:1/102@zqnet", league::EnsureKeyPair(d.File("b102")),
-                                      "suspended", 'h', {}}});
+  league::SaveRoster(
+      d.File("hub"),
+      {{"99:1/101@zqnet", key, "active", 'h', {}},
+       {"99:1/102@zqnet", league::EnsureKeyPair(d.File("b102")), "suspended", 'h', {}}});
   auto snapshot = [&](const std::string& board, const std::string& signer, const char* keyDir,
                       const std::string& leagueId = "zq-league") {
     league::Snapshot s{leagueId, "2026-12", board, 1, 1766000000, 0, {{"Ann", 10, 1, 1}}};
@@ -44,8 +45,8 @@ TEST(HubQueue, OnlyAMembersOwnSignedSnapshotFromAPasswordSessionIsQueued) {
       {"outside the secure inbound", "other", "zqs-c.zqs", own, "99:1/101", "1", false},
       {"not a packet's name", "in", "evil.sh", own, "99:1/101", "1", false},
       {"sender not on the roster", "in", "zqs-d.zqs", own, "99:1/103", "1", false},
-      {"suspended sender", "in", "zqs-e.zqs", snapshot("99:1/102", "99:1/102", "b102"),
-       "99:1/102", "1", false},
+      {"suspended sender", "in", "zqs-e.zqs", snapshot("99:1/102", "99:1/102", "b102"), "99:1/102",
+       "1", false},
       {"another board's snapshot", "in", "zqs-f.zqs", own, "99:1/102", "1", false},
       {"signed with another key", "in", "zqs-g.zqs",
        snapshot("99:1/101@zqnet", "99:1/101@zqnet", "b102"), "99:1/101", "1", false},

@@ -16,14 +16,19 @@ namespace {
 using league::Snapshot;
 
 Snapshot Sample() {
-  return {"zq-league", "2026-12", "99:1/101@zqnet", 7, 1766000000, 0,
+  return {"zq-league",
+          "2026-12",
+          "99:1/101@zqnet",
+          7,
+          1766000000,
+          0,
           {{"Ann", 30, 4, 2}, {"Bob", 10, 1, 1}}};
 }
 
 TEST(LeagueFiles, ASealedSnapshotOpensOnlyWhole) {
   const league::KeyPair key = league::NewKeyPair(), other = league::NewKeyPair();
-  const std::string file =
-      league::Seal(league::kSnapshotKind, "99:1/101@zqnet", league::ToJson(Sample()), key.secretHex);
+  const std::string file = league::Seal(league::kSnapshotKind, "99:1/101@zqnet",
+                                        league::ToJson(Sample()), key.secretHex);
   const Snapshot back =
       league::SnapshotFromJson(league::VerifiedPayload(league::OpenEnvelope(file), key.publicHex));
   EXPECT_EQ(league::ToJson(back), league::ToJson(Sample()));
@@ -44,15 +49,15 @@ TEST(LeagueFiles, ASealedSnapshotOpensOnlyWhole) {
   EXPECT_LT(accepted, 3u);
   EXPECT_THROW(league::VerifiedPayload(league::OpenEnvelope(file), other.publicHex),
                league::LeagueError);
-  EXPECT_THROW(league::OpenEnvelope(std::string(league::kMaxFileBytes + 1, ' ')), league::LeagueError);
+  EXPECT_THROW(league::OpenEnvelope(std::string(league::kMaxFileBytes + 1, ' ')),
+               league::LeagueError);
 }
 
 TEST(LeagueFiles, PayloadsOfAnotherVersionOrWithBadFieldsAreRefused) {
   const auto good = league::ToJson(Sample());
   const std::vector<std::pair<const char*, nlohmann::json>> edits = {
-      {"/version", 2},        {"/kind", "standings"}, {"/season", "2026-13"},
-      {"/league", ""},        {"/seq", -1},           {"/players/0/points", "30"},
-      {"/players/0", "Ann"},  {"/made", 1.5},
+      {"/version", 2}, {"/kind", "standings"},      {"/season", "2026-13"}, {"/league", ""},
+      {"/seq", -1},    {"/players/0/points", "30"}, {"/players/0", "Ann"},  {"/made", 1.5},
   };
   for (const auto& [where, value] : edits) {
     nlohmann::json bad = good;
@@ -66,8 +71,8 @@ TEST(LedgerTotals, RoundsAddUpPerSeasonOnceEachWhateverTheCase) {
       "2026-12-01T10:00:00Z\tAnn\t30\t4\t1\taaaa\r\n"
       "2026-12-02T10:00:00Z\tANN\t10\t2\t2\tbbbb\r\n"
       "2026-12-02T10:00:00Z\tANN\t10\t2\t2\tbbbb\r\n"  // the same round twice
-      "2026-11-30T23:59:59Z\tAnn\t50\t5\t1\tcccc\n"     // the season before
-      "2026-12-03T1\n"                                  // cut short by a full disk
+      "2026-11-30T23:59:59Z\tAnn\t50\t5\t1\tcccc\n"    // the season before
+      "2026-12-03T1\n"                                 // cut short by a full disk
       "\n"
       "2026-12-03T10:00:00Z\tCaf\x82\t20\t2\t1\tdddd";  // CP437, no line end
   const auto t = league::SeasonTotals(ledger, "2026-12");
@@ -82,7 +87,12 @@ TEST(LedgerTotals, RoundsAddUpPerSeasonOnceEachWhateverTheCase) {
 
 TEST(HubMerge, TheTableIsTheSameInAnyOrderAndFlagsWhatIsImplausible) {
   league::KeptBoard a{Sample(), false, {}, {}};
-  league::KeptBoard b{{"zq-league", "2026-12", "99:1/102@zqnet", 3, 1766000000, 0,
+  league::KeptBoard b{{"zq-league",
+                       "2026-12",
+                       "99:1/102@zqnet",
+                       3,
+                       1766000000,
+                       0,
                        {{"Cy", 30, 3, 1}, {"Di", 25, 5, 1}, {"Ed", 90, 2, 1}, {"Fay", 10, 1, 1}}},
                       true,
                       {"CY"},
@@ -98,8 +108,7 @@ TEST(HubMerge, TheTableIsTheSameInAnyOrderAndFlagsWhatIsImplausible) {
     rows.push_back(std::to_string(r.rank) + " " + r.total.name + flags);
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"1 Ed points-over-answered", "2 Cy total-went-down",
-                                            "3 Ann", "4 Di points-not-multiple-of-10",
-                                            "5 Bob"}));
+                                            "3 Ann", "4 Di points-not-multiple-of-10", "5 Bob"}));
   EXPECT_EQ(one.boards[1].flags, std::vector<std::string>{"clock-off"});
 }
 
