@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "league/ftn_address.hpp"
 #include "league/hub_merge.hpp"
@@ -25,6 +26,9 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kQueueDir = "queue";
+// Rows of the standings sent: the top of a table that may hold every player of
+// every board, about 600 KiB (names longer than usual make it less).
+constexpr size_t kStandingsRows = 5000;
 constexpr const char* kKeptDir = "kept";
 constexpr const char* kStandingsDir = "standings";
 constexpr const char* kOutDir = "out";
@@ -79,10 +83,18 @@ void IntoQueue(const std::string& dir, const std::string& path, int64_t arrived)
   }
 }
 
-void TakeSnapshot(const std::string& dir, const Snapshot& snap, int64_t arrived,
+// What the toss wrote to kept/, so that the merge need not read it back.
+using KeptCache = std::map<std::string, json>;
+
+std::optional<json> ReadKept(const std::string& path, const KeptCache& cache) {
+  if (auto it = cache.find(path); it != cache.end()) return it->second;
+  return ReadJsonFile(path);
+}
+
+void TakeSnapshot(const std::string& dir, const Snapshot& snap, int64_t arrived, KeptCache& cache,
                   HubTossResult& result) {
   const std::string kept = KeptPath(dir, snap.board, snap.season);
-  json k = ReadJsonFile(kept).value_or(json::object());
+  json k = ReadKept(kept, cache).value_or(json::object());
   const bool clockOff = std::llabs(snap.made - arrived) > kClockSlackSeconds;
   if (k.contains("snapshot")) {
     const Snapshot old = SnapshotFromJson(k["snapshot"]);
@@ -98,16 +110,17 @@ void TakeSnapshot(const std::string& dir, const Snapshot& snap, int64_t arrived,
   k["snapshot"] = ToJson(snap);
   std::error_code ec;
   fs::create_directories(PathIn(dir, kKeptDir), ec);
-  WriteJsonFile(kept, k);
+  hw::WriteFileAtomic(kept, k.dump());
+  cache[kept] = std::move(k);
   result.kept.push_back(snap.board + " " + snap.season + " " + std::to_string(snap.seq));
 }
 
 std::vector<KeptBoard> KeptBoards(const std::string& dir, const std::vector<RosterBoard>& roster,
-                                  const std::string& season) {
+                                  const std::string& season, const KeptCache& cache) {
   std::vector<KeptBoard> boards;
   for (const RosterBoard& m : roster) {
     if (m.status != "active") continue;
-    const auto k = ReadJsonFile(KeptPath(dir, m.address, season));
+    const auto k = ReadKept(KeptPath(dir, m.address, season), cache);
     if (!k || !k->contains("snapshot")) continue;
     boards.push_back({SnapshotFromJson((*k)["snapshot"]), k->value("clock_off", false),
                       k->value("went_down", std::set<std::string>{}), m.droppedPlayers});
@@ -133,25 +146,46 @@ void QueueStandingsFor(const HubSettings& s, const std::string& dir, const Roste
 
 void TossSeason(const HubSettings& s, const std::string& dir,
                 const std::vector<RosterBoard>& roster, const std::string& season, int64_t now,
-                const std::map<std::string, uint64_t>& reported, HubTossResult& result) {
+                const std::map<std::string, uint64_t>& reported, const KeptCache& cache,
+                HubTossResult& result) {
   const std::string path = PathIn(PathIn(dir, kStandingsDir), season + ".json");
+  const std::string sealed = PathIn(PathIn(dir, kStandingsDir), season + ".zqt");
   json state =
       ReadJsonFile(path).value_or(json{{"seq", 0}, {"content", ""}, {"sent", json::object()}});
   if (state.value("final", false)) return;
   const bool closed = SeasonClosed(season, now, s.graceDays * kDaySeconds);
-  const std::vector<KeptBoard> boards = KeptBoards(dir, roster, season);
+  const std::vector<KeptBoard> boards = KeptBoards(dir, roster, season, cache);
   if (boards.empty() && state["seq"] == 0) return;
   Standings st = MergeStandings(s.league, season, boards);
   st.final = closed;
-  const std::string content = StandingsContent(st);
-  uint64_t seq = state["seq"].get<uint64_t>();
-  if (content != state["content"].get<std::string>()) {
-    st.seq = ++seq;
+  const std::string secret = ReadSecretKey(dir);
+  if (st.players.size() > kStandingsRows) st.players.resize(kStandingsRows);
+  std::string file;
+  // The same table goes to every member, so it is cut to what one file holds:
+  // the top of the table, and how many players there are in all.
+  for (;;) {
+    st.seq = state["seq"].get<uint64_t>() + 1;
     st.made = now;
+    try {
+      file = Seal(kStandingsKind, s.address, ToJson(st), secret);
+      break;
+    } catch (const LeagueError&) {
+      if (st.players.empty()) throw;
+      st.players.resize(st.players.size() * 3 / 4);
+    }
+  }
+  const std::string content = Digest(StandingsContent(st));
+  uint64_t seq = state["seq"].get<uint64_t>();
+  std::error_code ec;
+  fs::create_directories(PathIn(dir, kStandingsDir), ec);
+  if (content != state["content"].get<std::string>()) {
+    seq = st.seq;
+    hw::WriteFileAtomic(sealed, file);
     state["seq"] = seq;
     state["content"] = content;
-    state["file"] = Seal(kStandingsKind, s.address, ToJson(st), ReadSecretKey(dir));
     state["final"] = closed;
+  } else if (seq > 0) {
+    file = ReadLeagueFile(sealed);
   }
   // Every active member gets the newest standings once, and again when its own
   // snapshot says it still holds older ones (they were lost on the way).
@@ -160,12 +194,10 @@ void TossSeason(const HubSettings& s, const std::string& dir,
     const uint64_t sent = state["sent"].value(m.address, uint64_t{0});
     const auto r = reported.find(m.address + " " + season);
     if (sent >= seq && (r == reported.end() || r->second >= seq)) continue;
-    QueueStandingsFor(s, dir, m, season, seq, state["file"].get<std::string>());
+    QueueStandingsFor(s, dir, m, season, seq, file);
     state["sent"][m.address] = seq;
     result.sent.push_back(m.address + " " + season + " " + std::to_string(seq));
   }
-  std::error_code ec;
-  fs::create_directories(PathIn(dir, kStandingsDir), ec);
   WriteJsonFile(path, state);
 }
 
@@ -279,15 +311,16 @@ HubTossResult TossHub(const std::string& dir, int64_t now) {
     result.refused.push_back(line);
   };
   // What the hook never saw: binkd renamed a duplicate name, or the hook failed.
+  // They are checked with the rest of the queue.
   for (const std::string& path : PacketsIn(s.inbound, ".zqs")) {
     try {
-      CheckedSnapshot(s, roster, path);
       IntoQueue(dir, path, now);
     } catch (const std::exception& e) {
       refuse(path, e.what());
     }
   }
   std::map<std::string, uint64_t> reported;  // "board season" -> standings it holds
+  KeptCache cache;
   std::error_code ec;
   std::vector<fs::path> queued;
   for (const auto& entry : fs::directory_iterator(PathIn(dir, kQueueDir), ec))
@@ -301,7 +334,7 @@ HubTossResult TossHub(const std::string& dir, int64_t now) {
       if (!SeasonOpen(snap.season, now, s.graceDays * kDaySeconds)) {
         throw LeagueError("season " + snap.season + " is not open");
       }
-      TakeSnapshot(dir, snap, arrived, result);
+      TakeSnapshot(dir, snap, arrived, cache, result);
       auto& r = reported[Member(roster, *ParseFtnAddress(snap.board))->address + " " + snap.season];
       r = std::max(r, snap.standingsSeq);
       fs::remove(path, ec);
@@ -311,7 +344,7 @@ HubTossResult TossHub(const std::string& dir, int64_t now) {
   }
   const std::string current = SeasonOf(now);
   for (const std::string& season : {PreviousSeason(current), current}) {
-    TossSeason(s, dir, roster, season, now, reported, result);
+    TossSeason(s, dir, roster, season, now, reported, cache, result);
   }
   return result;
 }

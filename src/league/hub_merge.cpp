@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 
 namespace league {
 
@@ -52,18 +51,31 @@ Standings MergeStandings(const std::string& leagueId, const std::string& season,
   }
   std::sort(s.boards.begin(), s.boards.end(),
             [](const BoardRow& a, const BoardRow& b) { return a.board < b.board; });
-  auto order = [](const StandingRow& r) {
-    return std::make_tuple(-r.total.points, r.total.answered, r.board, NameKey(r.total.name),
-                           r.total.name);
-  };
-  std::sort(s.players.begin(), s.players.end(),
-            [&](const StandingRow& a, const StandingRow& b) { return order(a) < order(b); });
+  // Sorted through an index with each row's name key made once.
+  std::vector<std::string> keys;
+  keys.reserve(s.players.size());
+  for (const StandingRow& r : s.players) keys.push_back(NameKey(r.total.name));
+  std::vector<size_t> index(s.players.size());
+  for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+  std::sort(index.begin(), index.end(), [&](size_t x, size_t y) {
+    const StandingRow &a = s.players[x], &b = s.players[y];
+    if (a.total.points != b.total.points) return a.total.points > b.total.points;
+    if (a.total.answered != b.total.answered) return a.total.answered < b.total.answered;
+    if (int c = a.board.compare(b.board)) return c < 0;
+    if (int c = keys[x].compare(keys[y])) return c < 0;
+    return a.total.name < b.total.name;
+  });
+  std::vector<StandingRow> sorted;
+  sorted.reserve(index.size());
+  for (size_t i : index) sorted.push_back(std::move(s.players[i]));
+  s.players = std::move(sorted);
   for (size_t i = 0; i < s.players.size(); ++i) {
     StandingRow& r = s.players[i];
     const bool tie = i > 0 && s.players[i - 1].total.points == r.total.points &&
                      s.players[i - 1].total.answered == r.total.answered;
     r.rank = tie ? s.players[i - 1].rank : static_cast<int>(i + 1);
   }
+  s.playersTotal = s.players.size();
   return s;
 }
 

@@ -88,6 +88,7 @@ json ToJson(const Standings& s) {
   j["seq"] = s.seq;
   j["made"] = s.made;
   j["final"] = s.final;
+  j["players_total"] = s.playersTotal;
   j["boards"] = json::array();
   for (const auto& b : s.boards) {
     j["boards"].push_back(

@@ -52,7 +52,8 @@ struct Standings {
   int64_t made = 0;
   bool final = false;
   std::vector<BoardRow> boards;
-  std::vector<StandingRow> players;
+  std::vector<StandingRow> players;  // the top of the table: as many as fit in a file
+  uint64_t playersTotal = 0;         // players in the whole table
 };
 
 nlohmann::json ToJson(const Snapshot& s);

@@ -57,6 +57,14 @@ bool Verify(std::string_view message, std::string_view signatureHex, std::string
                                      message.size(), pk) == 0;
 }
 
+std::string Digest(std::string_view bytes) {
+  StartSodium();
+  unsigned char out[32];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(bytes.data()),
+                     bytes.size(), nullptr, 0);
+  return Hex(out, sizeof out);
+}
+
 std::string PublicOf(std::string_view secretHex) {
   StartSodium();
   unsigned char sk[crypto_sign_SECRETKEYBYTES], pk[crypto_sign_PUBLICKEYBYTES];

@@ -18,6 +18,8 @@ std::string Sign(std::string_view message, std::string_view secretHex);
 // Whether signatureHex is publicHex's signature of message; false for any
 // malformed key or signature.
 bool Verify(std::string_view message, std::string_view signatureHex, std::string_view publicHex);
+// A digest of the bytes (BLAKE2b, 64 hex digits): whether a table changed.
+std::string Digest(std::string_view bytes);
 // The public key of a secret key.
 std::string PublicOf(std::string_view secretHex);
 

@@ -346,7 +346,9 @@ TEST_F(LeagueLoopback, AfterEachFaultTheStandingsAgreeAndNoPointIsLostOrDoubled)
        [&] {
          Tool(D("a/zqtrivia"), {"send"}, &status);
          std::string bad = Waiting(a);
-         bad[bad.size() / 2] ^= 0x01;
+         // In the payload: a flip elsewhere may leave the same file to JSON
+         // (the signer's domain, a blank), which is rightly taken.
+         bad[bad.find("\"payload\"") + 40] ^= 0x01;
          dir_.Write("a/obox/zqs-99-1-101-flipped-000001.zqs", bad);
          EXPECT_EQ(Send(a), 0);
          EXPECT_TRUE(refusedAtHub("flipped"));

@@ -29,7 +29,7 @@ TEST(HubQueue, OnlyAMembersOwnSignedSnapshotFromAPasswordSessionIsQueued) {
        {"99:1/102@zqnet", league::EnsureKeyPair(d.File("b102")), "suspended", 'h', {}}});
   auto snapshot = [&](const std::string& board, const std::string& signer, const char* keyDir,
                       const std::string& leagueId = "zq-league") {
-    league::Snapshot s{leagueId, "2026-12", board, 1, 1766000000, 0, {{"Ann", 10, 1, 1}}};
+    league::Snapshot s{leagueId, "2026-12", board, 1, 1797000000, 0, {{"Ann", 10, 1, 1}}};
     return league::Seal(league::kSnapshotKind, signer, league::ToJson(s),
                         league::ReadSecretKey(d.File(keyDir)));
   };
@@ -58,12 +58,12 @@ TEST(HubQueue, OnlyAMembersOwnSignedSnapshotFromAPasswordSessionIsQueued) {
     d.Write(c.folder + "/" + c.name, c.bytes);
     bool queued = true;
     try {
-      league::QueueSnapshot(d.File("hub"), path, c.session, c.secure, 1766000100);
+      league::QueueSnapshot(d.File("hub"), path, c.session, c.secure, 1797000100);
     } catch (const league::LeagueError&) {
       queued = false;
     }
     EXPECT_EQ(queued, c.queued) << c.why;
-    EXPECT_EQ(fs::exists(d.File("hub/queue/1766000100_" + c.name)), c.queued) << c.why;
+    EXPECT_EQ(fs::exists(d.File("hub/queue/1797000100_" + c.name)), c.queued) << c.why;
   }
 }
 

@@ -20,7 +20,7 @@ Snapshot Sample() {
           "2026-12",
           "99:1/101@zqnet",
           7,
-          1766000000,
+          1797000000,
           0,
           {{"Ann", 30, 4, 2}, {"Bob", 10, 1, 1}}};
 }
@@ -91,7 +91,7 @@ TEST(HubMerge, TheTableIsTheSameInAnyOrderAndFlagsWhatIsImplausible) {
                        "2026-12",
                        "99:1/102@zqnet",
                        3,
-                       1766000000,
+                       1797000000,
                        0,
                        {{"Cy", 30, 3, 1}, {"Di", 25, 5, 1}, {"Ed", 90, 2, 1}, {"Fay", 10, 1, 1}}},
                       true,
