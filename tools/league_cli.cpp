@@ -44,7 +44,7 @@ struct Options {
 };
 
 Options Parse(const std::vector<std::string>& args, size_t first) {
-  static const char* const kFlags[] = {"--poll", "--crash"};
+  static const char* const kFlags[] = {"--poll", "--crash", "--toss"};
   Options o;
   for (size_t i = first; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -131,8 +131,15 @@ int Send(const Options& o) {
   // binkd's exit status says nothing: the outbound tells what left.
   std::cout << (queued.empty() ? "delivered to the hub\n"
                                : "still queued: the hub was not reached\n");
-  const int tossed = Toss(dir);
-  return queued.empty() ? tossed : kRefused;
+  auto taken = league::TossStandings(dir, Now());
+  // A hub that tosses in its exec hook has the answer ready at once.
+  if (queued.empty() && taken.taken.empty() && taken.refused.empty()) {
+    league::PollNode(s.binkd, s.binkdConf, s.hub, s.pollSeconds);
+    taken = league::TossStandings(dir, Now());
+  }
+  for (const auto& t : taken.taken) std::cout << "standings " << t << " taken\n";
+  if (taken.taken.empty()) std::cout << "no new standings\n";
+  return queued.empty() && taken.refused.empty() ? kOk : kRefused;
 }
 
 int Status(const Options& o) {
@@ -244,7 +251,7 @@ int HubInit(const Options& o) {
             << "The hub's public key, for every member's join:\n  " << key << "\n\n"
             << "binkd.conf:\n  inbound " << s.inbound << "\n"
             << "  skip unsecure !0 *.zq?\n"
-            << "  exec \"zqtool league hub queue --dir " << dir << " *F *A0 *P\" *.zqs\n"
+            << "  exec \"zqtool league hub queue --dir " << dir << " --toss *F *A0 *P\" *.zqs\n"
             << "  node ADDRESS HOST PASSWORD    (one per member board)\n";
   return kOk;
 }
@@ -304,14 +311,17 @@ int Hub(const std::vector<std::string>& args) {
   if (what == "init") return HubInit(o);
   const std::string dir = o.Value("--dir", ".");
   if (what == "queue") {
-    if (o.words.size() != 3)
-      throw league::LeagueError("league hub queue --dir DIR FILE ADDRESS SECURE");
+    if (o.words.size() != 3) {
+      throw league::LeagueError("league hub queue --dir DIR [--toss] FILE ADDRESS SECURE");
+    }
     try {
       league::QueueSnapshot(dir, o.words[0], o.words[1], o.words[2], Now());
     } catch (const league::LeagueError& e) {
       league::LogLine(league::PathIn(dir, league::kHubLog), std::string("refused ") + e.what());
       return kRefused;
     }
+    // Standings at once, for the board to fetch in its next session.
+    if (o.Has("--toss")) league::TossHub(dir, Now());
     return kOk;
   }
   if (what == "toss") {

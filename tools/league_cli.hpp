@@ -18,7 +18,8 @@ inline constexpr const char* kLeagueHelp = R"(  A board:
       for the coordinator and the binkd lines to add.
     league send [--dir DIR] [--poll]   this season's table from LEAGUE.LOG as one
       numbered snapshot, handed to binkd; --poll calls the hub, says whether the
-      snapshot left, and tosses what came back.
+      snapshot left, and tosses what came back (polling once more when the hub
+      answers at once).
     league toss [--dir DIR]            takes standings from the inbound: league.json
       and the bulletins ZQLEAGUE.BLT and ZQLEAGUEG.BLT, copied where the settings say.
     league status [--dir DIR]          settings, sequence numbers, what waits to leave.
@@ -27,7 +28,8 @@ inline constexpr const char* kLeagueHelp = R"(  A board:
   The coordinator:
     league hub init --dir DIR --league ID --address A --outbound DIR --inbound DIR
                 [--zone Z] [--grace-days N]
-    league hub queue --dir DIR FILE ADDRESS SECURE   binkd's exec hook (*F *A0 *P)
+    league hub queue --dir DIR [--toss] FILE ADDRESS SECURE
+                                      binkd's exec hook (*F *A0 *P); --toss at once
     league hub toss --dir DIR         merges the newest snapshots, queues standings
     league hub roster --dir DIR [add ADDRESS KEY [--crash] | suspend ADDRESS |
                 resume ADDRESS | drop ADDRESS | drop-player ADDRESS NAME]

@@ -26,6 +26,7 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kQueueDir = "queue";
+constexpr const char* kTossLock = "toss.lck";
 // Rows of the standings sent: the top of a table that may hold every player of
 // every board, about 600 KiB (names longer than usual make it less).
 constexpr size_t kStandingsRows = 5000;
@@ -301,6 +302,8 @@ void QueueSnapshot(const std::string& dir, const std::string& file,
 }
 
 HubTossResult TossHub(const std::string& dir, int64_t now) {
+  // The exec hook and cron may toss at once: one at a time.
+  hw::FileLock lock(PathIn(dir, kTossLock));
   const HubSettings s = LoadHubSettings(dir);
   const std::vector<RosterBoard> roster = LoadRoster(dir);
   HubTossResult result;

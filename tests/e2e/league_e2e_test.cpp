@@ -435,5 +435,18 @@ TEST_F(LeagueLoopback, AfterEachFaultTheStandingsAgreeAndNoPointIsLostOrDoubled)
   EXPECT_EQ(Points(last), want);
 }
 
+// The script that counts the sysops' commands from empty folders to the first
+// standings: five at most.
+TEST(LeagueFirstStandings, TakeAtMostFiveCommands) {
+  if (access(kBinkd.c_str(), X_OK) != 0) GTEST_SKIP() << "binkd is not installed";
+  int status = -1;
+  const std::string out =
+      RunProgram({"/usr/bin/timeout", "120", "/bin/bash",
+                  std::string(ZQ_SOURCE_DIR) + "/scripts/league_first_standings.sh", ZQ_BINARY_DIR},
+                 &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("first standings after 5 commands"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace hwtest
