@@ -40,6 +40,15 @@ struct LedgerCall : ::testing::Test {
     }
     return h.Run([&] { zq::GameMain(h.Door(), tail); });
   }
+  // Both rounds saved, each failed ledger line told in LEAGUE.ERR.
+  void ExpectTheCallToGoOn() {
+    EXPECT_NE(PlayTwoRounds(), -1);
+    EXPECT_EQ(h.Dir().Read("PLAYERS.DAT").substr(0, 8), "John Doe");
+    EXPECT_EQ(zq::DecodePlayer(h.Dir().Read("PLAYERS.DAT")).questionNumber, "2  ");
+    const std::string errors = h.Dir().Read(zq::kLeagueErrorFile);
+    EXPECT_EQ(hwtest::NthLine(errors, 1).find("league ledger not written"), 21u) << errors;
+    EXPECT_NE(hwtest::NthLine(errors, 2), "");
+  }
   bool Exists(const std::string& name) {
     return std::filesystem::exists(h.Dir().Path() + "/" + name);
   }
@@ -75,11 +84,15 @@ TEST_F(LedgerCall, AFolderThatCannotTakeTheLedgerNeverEndsTheCall) {
   // A file where the folder should be: every open below it fails.
   h.Dir().Write("notafolder", "");
   h.Dir().Write(zq::kLeagueLinkFile, h.Dir().Path() + "/notafolder\r\n");
-  EXPECT_NE(PlayTwoRounds(), -1);
-  EXPECT_EQ(h.Dir().Read("PLAYERS.DAT").substr(0, 8), "John Doe");
-  const std::string errors = h.Dir().Read(zq::kLeagueErrorFile);
-  EXPECT_EQ(hwtest::NthLine(errors, 1).find("league ledger not written"), 21u) << errors;
-  EXPECT_NE(hwtest::NthLine(errors, 2), "");
+  ExpectTheCallToGoOn();
+}
+
+TEST_F(LedgerCall, AFullSpoolNeverEndsTheCall) {
+  // Every write to the ledger fails as on a full disk.
+  std::filesystem::create_directory(h.Dir().File("league"));
+  std::filesystem::create_symlink("/dev/full", h.Dir().File("league/LEAGUE.LOG"));
+  h.Dir().Write(zq::kLeagueLinkFile, h.Dir().File("league") + "\n");
+  ExpectTheCallToGoOn();
 }
 
 TEST(LedgerLine, ControlBytesInANameCannotAddFieldsOrLines) {
