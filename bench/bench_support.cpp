@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 #include "serial/serial.hpp"
 
 namespace hwbench {

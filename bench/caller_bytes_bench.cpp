@@ -1,5 +1,5 @@
-// What reaches the caller's line: bytes for an echoed key, for the round
-// screen and for a whole scripted call, with the caller's terminal followed
+// What reaches the caller's line: bytes for an echoed key, for keys and erases
+// after an edit, for the round screen and for a whole scripted call, with the caller's terminal followed
 // (trim 1) and with every text sent in full (trim 0). Figures only.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "bench_support.hpp"
+#include "door/input.hpp"
+#include "door/open_door.hpp"
 #include "game/game_main.hpp"
 #include "game/question_record.hpp"
 #include "screen/text_output.hpp"
@@ -45,6 +47,54 @@ void BM_BytesPerEchoedKey(benchmark::State& state) {
       static_cast<double>(SettledBytes(pty) - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BytesPerEchoedKey)->Arg(0)->Arg(1);
+
+// Keys typed at the answer prompt, some taken back and typed again, through the
+// input routine itself. Counters, in the steady state after the first edit:
+// bytes for each erase (BS, blank, BS at best) and for each key typed after the
+// erases (the key alone at best).
+void BM_BytesPerKeyAfterAnEdit(benchmark::State& state) {
+  constexpr int kRun = 10, kStepMs = 100;
+  for (auto _ : state) {
+    hwtest::DoorHarness call;
+    const std::string tail = call.WriteDoorSysSetup("JOHN DOE");
+    call.Run([&] { hw::OpenDoor(call.Door(), tail); });
+    call.Door().session.ansiGraphics = true;
+    call.Door().session.ansiEnabled = true;
+    call.Door().trimCallerOutput = state.range(0) != 0;
+    int64_t at = call.Clock().ElapsedMs() + 1000;
+    const auto typeAt = [&](const std::string& bytes) {
+      call.CallerTypesAt(at, bytes);
+      at += kStepMs;
+    };
+    const auto markAt = [&](size_t& mark) {
+      call.Clock().At(at, [&] { mark = call.CallerReceived().size(); });
+      at += kStepMs;
+    };
+    size_t edited = 0, erased = 0, retyped = 0;
+    typeAt("abcdefghijklmnop");
+    typeAt("\b");
+    typeAt("q");
+    markAt(edited);
+    for (int i = 0; i < kRun; ++i) typeAt("\b");
+    markAt(erased);
+    for (int i = 0; i < kRun; ++i) typeAt("r");
+    markAt(retyped);
+    typeAt("\r");
+    call.Run([&] {
+      hw::GetInput(call.Door(), {.timeoutSeconds = 120,
+                                 .echoFg = 3,
+                                 .returnAtMax = 1,
+                                 .prompt = "YOUR ANSWER =====> ",
+                                 .promptFg = 11,
+                                 .promptRow = 21,
+                                 .promptCol = 4,
+                                 .echo = 1});
+    });
+    state.counters["bytes_per_erase"] = static_cast<double>(erased - edited) / kRun;
+    state.counters["bytes_per_key"] = static_cast<double>(retyped - erased) / kRun;
+  }
+}
+BENCHMARK(BM_BytesPerKeyAfterAnEdit)->Arg(0)->Arg(1)->Iterations(1);
 
 std::string Questions() {
   std::string file;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "platform/cell_screen.hpp"
-#include "platform/console_device.hpp"
+#include "console/cell_screen.hpp"
+#include "console/console_device.hpp"
 #include "screen/colour_codes.hpp"
 #include "screen/text_output.hpp"
 

@@ -1,9 +1,12 @@
 // What the game's files cost: a round start and a save for a caller in the last
 // record of a PLAYERS.DAT of 1 000 to 1 000 000 records (the round start scans
 // the file in blocks; the save reads the caller's record again and writes it),
-// and the top-ten rewrite at the end of a call. Goals: a round start within
-// 50 ms at a million records, a save within 1 ms at every size.
+// and the top-ten rewrite at the end of a call; the round start also from a
+// cold page cache, and a new caller's save. Goals: a round start within 50 ms at
+// a million records, a save within 1 ms at every size, a new caller's too.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -80,11 +83,49 @@ void BM_SavePlayer(benchmark::State& state) {
   }
 }
 
+// The round start with PLAYERS.DAT out of the page cache before each one, as
+// on a board whose file was not read for a while.
+void BM_RoundStartColdCache(benchmark::State& state) {
+  hwbench::ScratchDir dir;
+  WriteInstallation(state.range(0));
+  const std::string name = PlayerName(state.range(0));
+  zq::TriviaState trivia = Trivia();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const int fd = open("PLAYERS.DAT", O_RDONLY | O_CLOEXEC);
+    fdatasync(fd);  // only clean pages leave the cache
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+    state.ResumeTiming();
+    zq::LoadPlayer(trivia, name);
+    zq::LoadCurrentQuestion(trivia);
+    benchmark::DoNotOptimize(trivia.playerRecordNumber);
+  }
+}
+
+// A new caller's save: the round start found no record, and the save appends
+// one (under the lock it looks only at records added since the load).
+void BM_SaveNewPlayer(benchmark::State& state) {
+  hwbench::ScratchDir dir;
+  WriteInstallation(state.range(0));
+  int64_t caller = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    zq::TriviaState trivia = Trivia();
+    const std::string name = PlayerName(++caller);
+    zq::LoadPlayer(trivia, name);
+    state.ResumeTiming();
+    zq::SavePlayer(trivia, name, kNow);
+  }
+}
+
 void PlayerFileSizes(benchmark::internal::Benchmark* b) {
   for (int64_t records : {1000, 10000, 100000, 1000000}) b->Arg(records);
 }
 BENCHMARK(BM_RoundStart)->Apply(PlayerFileSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundStartColdCache)->Arg(1000000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlayer)->Apply(PlayerFileSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveNewPlayer)->Arg(1000000)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteTopTen(benchmark::State& state) {
   hwbench::ScratchDir dir;

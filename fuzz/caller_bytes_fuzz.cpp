@@ -14,7 +14,7 @@
 #include "door/input.hpp"
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 #include "screen/door.hpp"
 #include "serial/serial.hpp"
 

@@ -10,8 +10,8 @@
 
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
-#include "platform/console_device.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/console_device.hpp"
+#include "console/local_terminal.hpp"
 #include "screen/colour_codes.hpp"
 #include "screen/door.hpp"
 #include "screen/text_output.hpp"

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "fuzz_support.hpp"
-#include "platform/cell_screen.hpp"
-#include "platform/console_device.hpp"
+#include "console/cell_screen.hpp"
+#include "console/console_device.hpp"
 
 namespace {
 

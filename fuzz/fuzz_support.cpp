@@ -1,6 +1,6 @@
 #include "fuzz_support.hpp"
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/little_endian.hpp"
 #include "platform/numbers.hpp"
 

@@ -12,7 +12,7 @@
 #include "dropfiles/drop_files.hpp"
 #include "platform/clock.hpp"
 #include "platform/errors.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 #include "screen/door.hpp"
 
 namespace hwfuzz {

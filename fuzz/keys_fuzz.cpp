@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 
 namespace {
 

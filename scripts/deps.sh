@@ -21,11 +21,12 @@ case $profile in
   play) packages=("${play[@]}") ;;
   # GoogleTest, libvterm (the caller's screen), tmux and telnet (real programs
   # end to end), man-db and dpkg-dev (the installed man pages and the package),
-  # clang and its runtime libraries (libFuzzer, the sanitizers) for the fuzz targets,
+  # clang and its runtime libraries (libFuzzer, the sanitizers) for the fuzz targets;
+  # chromium, tidy, python3-jsonschema and fonts-pc (the PC font) for the web page;
   # binkd for the league's mail between boards on loopback, faketime for its calendar.
   test)
     packages=("${play[@]}" libgtest-dev libvterm-dev tmux telnet man-db dpkg-dev
-      clang libclang-rt-14-dev binkd faketime)
+      clang libclang-rt-14-dev chromium tidy python3-jsonschema fonts-pc binkd faketime)
     ;;
   *)
     echo "usage: bash scripts/deps.sh [--list] play|test [PACKAGE...]" >&2

@@ -1,14 +1,11 @@
 #include "drop_dump.hpp"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "door/error_report.hpp"
 #include "door/open_door.hpp"
 #include "file_problem.hpp"
 #include "dropfiles/drop_files.hpp"
-#include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
@@ -22,7 +19,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitUnread = 1;
 constexpr int kExitNoFile = 2;
 
-// The configuration read as the door reads it: line 1 trimmed, upper-cased and
+// The configuration read as the door reads it: line 1 trimmed (its case kept) and
 // its placeholders filled in; the drop file's name is then found whatever its
 // case. Line 1 is shown both ways, since a placeholder the environment lacks
 // becomes nothing.
@@ -33,6 +30,12 @@ void TakeConfiguration(const std::string& path, hw::DoorSession& s, hw::DropCont
   out << "configuration line 1 as written = \"" << Cp437ToUtf8(config.lines[0]) << "\"\n"
       << "configuration line 1 as the door reads it = \"" << Cp437ToUtf8(s.dropFilePath)
       << "\"\n";
+  for (const std::string& variable : hw::UnsetPlaceholders(config.dropFileLine)) {
+    out << "configuration line 1: %" << variable << "% became nothing: " << variable
+        << " is not set here; the door has it from the BBS's command line (/usr/bin/env "
+        << variable << "=... zqtrivia ...), and " << variable << "=2 zqtool dropdump " << path
+        << " reads the file as the door given 2 does\n";
+  }
   ctx.configLines = std::move(config.lines);
 }
 
@@ -62,16 +65,15 @@ bool ReadAsTheDoorDoes(hw::DoorSession& s, const hw::DropContext& ctx, const std
 
 int DumpDropFile(const std::string& path, std::ostream& out, std::ostream& err) {
   if (!hw::FileLength(path)) {
-    struct stat st {};
-    const bool special = stat(hw::ResolveDosPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
     err << "zqtool: " << path << ": "
-        << (special ? std::string("not a regular file")
-                    : FileProblemText(path, hw::RuntimeError(hw::kErrFileNotFound)))
-        << "\n";
+        << FileProblemText(path, hw::RuntimeError(hw::kErrFileNotFound)) << "\n";
     return kExitNoFile;
   }
   hw::DoorSession s;
-  hw::DropContext ctx{.now = hw::RealClock().Now(), .configLines = {}};
+  // The handles a drop file names are the BBS's, for the door it starts: said,
+  // never taken from this process.
+  std::string lineReport;
+  hw::DropContext ctx{.now = hw::RealClock().Now(), .configLines = {}, .lineReport = &lineReport};
   // The file being read, as the messages name it: the argument, then the drop file.
   std::string shown = path;
   try {
@@ -88,6 +90,7 @@ int DumpDropFile(const std::string& path, std::ostream& out, std::ostream& err) 
     return kExitUnread;
   }
   for (const FieldLine& f : ChangedSessionFields(s)) out << f.name << " = " << f.value << "\n";
+  if (!lineReport.empty()) out << "the caller's line = " << lineReport << "\n";
   return kExitOk;
 }
 

@@ -1,27 +1,18 @@
 #include "file_problem.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 #include "door/error_report.hpp"
-#include "platform/dos_path.hpp"
+#include "platform/path_problem.hpp"
 #include "platform/numbers.hpp"
 
 namespace zqtool {
 
 std::string FileProblemText(const std::string& path, const hw::RuntimeError& e) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path resolved = hw::ResolveDosPath(path);
-  if (fs::is_directory(resolved, ec)) return "is a folder, not a file";
-  if (!fs::exists(resolved, ec)) {
-    const fs::path folder = resolved.parent_path();
-    if (!folder.empty() && !fs::is_directory(folder, ec)) {
-      return "no such folder " + folder.string();
-    }
-    if (e.number == hw::kErrFileNotFound) return "no such file";
+  const std::string problem = hw::PathProblem(path);
+  // A file that is not there yet is what a write makes: its failure is the error's own.
+  if (problem == hw::kNoSuchFile && e.number != hw::kErrFileNotFound) {
+    return hw::ErrorMessage(e.number);
   }
-  return hw::ErrorMessage(e.number);
+  return problem.empty() ? hw::ErrorMessage(e.number) : problem;
 }
 
 bool HasExtension(const std::string& path, const std::string& upperExtension) {

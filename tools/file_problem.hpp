@@ -9,8 +9,9 @@
 
 namespace zqtool {
 
-// The reason a read or write of path failed with e: a folder where a file is
-// wanted, a missing folder on the way, a missing file, or the error's own text.
+// The reason a read or write of path failed with e: a folder (or a FIFO, a
+// device, a link loop) where a file is wanted, a missing folder on the way, a
+// missing file, or the error's own text.
 std::string FileProblemText(const std::string& path, const hw::RuntimeError& e);
 
 // Whether path's name ends in upperExtension (".CFG"), whatever its case.

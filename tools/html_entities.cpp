@@ -5,7 +5,7 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/cp437.hpp"
+#include "console/cp437.hpp"
 
 namespace zqtool {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "monitor/monitor_protocol.hpp"
 #include "monitor/monitor_socket.hpp"
-#include "platform/keys.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/keys.hpp"
+#include "console/local_terminal.hpp"
 #include "platform/numbers.hpp"
 #include "text_encoding.hpp"
 
@@ -74,7 +74,12 @@ class Connection {
   hw::FrameReader in_;
 };
 
-// Connects and exchanges hellos; the door's refusal reason in *why otherwise.
+// A text from a door, fit for the sysop's terminal: control bytes shown as ^X,
+// never sent as they are.
+std::string Shown(std::string_view doorText) { return Cp437ToUtf8(doorText); }
+
+// Connects to a node's socket that this user or root serves; what is wrong in
+// *why otherwise.
 std::optional<int> Greet(int node, std::string* why) {
   const std::string path = hw::MonitorSocketPath(hw::MonitorFolder(), node);
   const int fd = hw::ConnectToMonitorSocket(path);
@@ -82,6 +87,11 @@ std::optional<int> Greet(int node, std::string* why) {
     *why = errno == ENOENT || errno == ECONNREFUSED ? "no door is running on node " +
                                                           hw::PlainNumber(node)
                                                     : path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (std::string problem = hw::MonitorServerProblem(path, fd); !problem.empty()) {
+    close(fd);
+    *why = problem;
     return std::nullopt;
   }
   timeval patience{.tv_sec = kReplySeconds, .tv_usec = 0};
@@ -96,17 +106,20 @@ bool Hello(Connection& c, std::string* why) {
   }
   const auto reply = c.Receive();
   if (reply && hw::DecodeHello(*reply) == hw::kMonitorProtocolVersion) return true;
-  *why = reply && reply->type == hw::MonitorMessage::kBye ? hw::DecodeBye(*reply)
+  *why = reply && reply->type == hw::MonitorMessage::kBye ? Shown(hw::DecodeBye(*reply))
                                                           : "the door did not answer";
   return false;
 }
 
-std::optional<hw::NodeStatus> AskStatus(int node) {
-  std::string why;
-  const auto fd = Greet(node, &why);
-  if (!fd) return std::nullopt;
+// A node's status; nullopt (and *why when it is more than a door gone) otherwise.
+std::optional<hw::NodeStatus> AskStatus(int node, std::string* why) {
+  const auto fd = Greet(node, why);
+  if (!fd) {
+    if (why->starts_with("no door is running")) why->clear();
+    return std::nullopt;
+  }
   Connection c(*fd);
-  if (!Hello(c, &why)) return std::nullopt;
+  if (!Hello(c, why)) return std::nullopt;
   while (auto frame = c.Receive()) {
     if (auto status = hw::DecodeStatus(*frame)) {
       c.Send(hw::EncodeBye("listed"));
@@ -129,7 +142,7 @@ bool ApplyFrames(Connection& c, hw::CellScreen& cells, std::string* ended) {
   while (auto frame = c.Frames().Next()) {
     if (frame->type == hw::MonitorMessage::kScreen) hw::ApplyScreen(*frame, cells);
     if (frame->type == hw::MonitorMessage::kBye) {
-      *ended = hw::DecodeBye(*frame);
+      *ended = Shown(hw::DecodeBye(*frame));
       return false;
     }
   }
@@ -152,6 +165,7 @@ bool PassKeys(Connection& c, hw::LocalTerminal& console) {
     const uint16_t code = hw::KeyCode(*key);
     if (code == hw::kKeyF5) {
       console.Beep();
+      console.Notice("F5 is not offered: a shell is started only at the door's own console");
       continue;
     }
     c.Send(hw::EncodeKey(code));
@@ -159,20 +173,43 @@ bool PassKeys(Connection& c, hw::LocalTerminal& console) {
   return true;
 }
 
+// False, having said why, when the monitor folder is not to be trusted (or read).
+bool FolderTrusted(const std::string& folder, std::ostream& err) {
+  const std::string problem = hw::MonitorFolderProblem(folder);
+  if (problem.empty()) return true;
+  err << "zqtool: monitor folder " << folder << ": " << problem << "\n";
+  return false;
+}
+
 }  // namespace
+
+std::vector<hw::NodeStatus> RunningNodes() {
+  std::vector<hw::NodeStatus> nodes;
+  const std::string folder = hw::MonitorFolder();
+  if (!hw::MonitorFolderProblem(folder).empty()) return nodes;
+  for (int node : hw::MonitorSocketNodes(folder)) {
+    // A socket nobody answers on was left by a door that is gone.
+    std::string why;
+    if (auto status = AskStatus(node, &why)) nodes.push_back(*status);
+  }
+  return nodes;
+}
 
 int ListMonitoredNodes(std::ostream& out, std::ostream& err) {
   const std::string folder = hw::MonitorFolder();
+  if (!FolderTrusted(folder, err)) return kExitFailed;
   bool any = false;
   for (int node : hw::MonitorSocketNodes(folder)) {
-    const auto status = AskStatus(node);
+    std::string why;
+    const auto status = AskStatus(node, &why);
+    if (!why.empty()) err << "zqtool: node " << node << ": " << why << "\n";
     if (!status) continue;  // a socket left by a door that is gone
     if (!any) out << "Node  Caller                     Left  Line              In door\n";
     any = true;
     out << hw::PadLeft(hw::PlainNumber(status->node), 4) << "  "
         << hw::PadField(Cp437ToUtf8(status->caller), 25) << "  "
         << hw::PadLeft(hw::PlainNumber(status->minutesLeft), 4) << "  "
-        << hw::PadField(status->line, 16) << "  "
+        << hw::PadField(Shown(status->line), 16) << "  "
         << hw::PadLeft(hw::PlainNumber(status->minutesInDoor), 4) << " min\n";
   }
   if (!any) err << "zqtool: no door is running (monitor folder " << folder << ")\n";
@@ -180,6 +217,7 @@ int ListMonitoredNodes(std::ostream& out, std::ostream& err) {
 }
 
 int AttachToNode(int node, std::ostream& err) {
+  if (!FolderTrusted(hw::MonitorFolder(), err)) return kExitFailed;
   std::string why;
   const auto fd = Greet(node, &why);
   if (!fd) {

@@ -1,7 +1,7 @@
 #include "screen_dump.hpp"
 
-#include "platform/cell_screen.hpp"
-#include "platform/console_device.hpp"
+#include "console/cell_screen.hpp"
+#include "console/console_device.hpp"
 #include "text_encoding.hpp"
 
 namespace zqtool {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "ascii_fallback.hpp"
-#include "platform/cp437.hpp"
+#include "console/cp437.hpp"
 
 namespace zqtool {
 namespace {

@@ -14,7 +14,9 @@
 #include "file_problem.hpp"
 #include "league_cli.hpp"
 #include "monitor_client.hpp"
+#include "pack_list.hpp"
 #include "game/game_main.hpp"
+#include "game/game_options.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
 #include "platform/dos_path.hpp"
@@ -27,6 +29,7 @@
 #include "question_source.hpp"
 #include "screen_dump.hpp"
 #include "text_encoding.hpp"
+#include "web_command.hpp"
 
 namespace {
 
@@ -64,8 +67,10 @@ constexpr const char* kSourceFormat = R"(Question source (UTF-8 text, stored in 
 constexpr Command kCommands[] = {
     {"compile", "SOURCE ZQ.DAT", "compile the question source into the question file",
      kSourceFormat},
-    {"check", "ZQ.DAT", "report what the game would do wrong with a question file",
-     R"(  Names every question the game would never ask (duplicate or zero-padded
+    {"check", "[ZQ.DAT]", "report what the game would do wrong with a question file",
+     R"(  Without a file, every question pack of ZQOPTS.CFG in the current folder is
+  checked (ZQ.DAT alone when there is no ZQOPTS.CFG). Names every question the
+  game would never ask (duplicate or zero-padded
   numbers, numbers after a gap, no question 1), right answers that are not A to D,
   questions over 79 characters (they wrap on the screen), answers that fill their
   whole field and may have been cut, and a partial record at the end. It warns
@@ -74,7 +79,8 @@ constexpr Command kCommands[] = {
   few questions); warnings leave the exit status 0. A question source text is not
   a question file: compile it first.
 )"},
-    {"import", "FILE SOURCE [--seed N]", "add the questions of a CSV or JSON file to a source",
+    {"import", "FILE SOURCE|--pack NAME [--seed N]",
+     "add the questions of a CSV or JSON file to a source",
      R"(  FILE is CSV or JSON, told apart by its name (.csv, .json) or else by its first
   character. CSV: a header line question,a,b,c,d,answer, then one question per
   record (fields in double quotes may hold commas, line ends and doubled quotes);
@@ -90,8 +96,17 @@ constexpr Command kCommands[] = {
   entry. The questions are added to the end of SOURCE (the question source that
   compile reads; made when missing), numbered after those already there, up to
   999. The question file itself is never written: compile SOURCE afterwards.
+  With --pack NAME instead of SOURCE, the source is the one ZQOPTS.CFG names for
+  that pack (NAME is the pack's file name, with or without .DAT).
 )"},
     {"players", "PLAYERS.DAT", "list the players: question number, score, last date", ""},
+    {"packs", "", "list the question packs and the players' places",
+     R"(  Reads ZQOPTS.CFG in the current folder (the game's folder); without it the one
+  pack is ZQ.DAT. For each pack: its file, title, lowest security level, number
+  of questions and source, then one line per player with the player's place: the
+  next question of ZQ.DAT from PLAYERS.DAT, of the other packs from ZQPLACES.DAT
+  (a position in the player's own order when questions are shuffled).
+)"},
     {"dropdump", "FILE", "read a drop file as the door does and print the session",
      R"(  FILE is a drop file (DOOR.SYS, PCBOARD.SYS, DORINFO1.DEF, ...) or a door
   configuration file whose name ends in .CFG. For a configuration, its line 1 is
@@ -120,6 +135,18 @@ constexpr Command kCommands[] = {
   in the folder "monitor" of the installation (run zqtool there), or in the folder
   HATCHWORK_MONITOR_DIR names; only the doors' own user and root are let in.
 )"},
+    {"web", "DIR [--board NAME] [--watch]", "write the top ten as a web page and JSON to DIR",
+     R"(  Run in the door's folder: its top ten (ZQKWZ1.BUL) becomes DIR/index.html (the
+  list in the bulletin's colours, an 80-column block in the PC font) and
+  DIR/top10.json; docs/web.md describes both. NAME is the board's name the page
+  shows (without it, the name DIR/top10.json already has). Every file is written
+  to a temporary file and renamed, so a web server never serves half a file. The
+  PC font (Debian's fonts-pc) is copied to DIR when DIR has none. The door writes
+  the same files after every top-ten rewrite when HATCHWORK_WEB_DIR names DIR.
+  With --watch, zqtool keeps running and rewrites DIR/nodes.json and the page's
+  "Who's playing" list whenever a door starts or ends (it asks the doors' monitor
+  sockets, as zqtool monitor does), at most once a second, until stopped.
+)"},
     {"league", "COMMAND [OPTIONS]", "an InterBBS league over binkd: a board's and the hub's commands",
      zqtool::kLeagueHelp},
 };
@@ -135,14 +162,19 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+// "check [ZQ.DAT]", "packs": the name and the arguments it takes.
+std::string Synopsis(const Command& c) {
+  return *c.arguments == '\0' ? c.name : std::string(c.name) + " " + c.arguments;
+}
+
 std::string CommandUsage(const Command& c) {
-  return std::string("zqtool ") + c.name + " " + c.arguments;
+  return std::string("zqtool ") + Synopsis(c);
 }
 
 std::string Help() {
   std::string text = "usage: zqtool COMMAND ARGUMENTS\n\nCommands:\n";
   for (const Command& c : kCommands) {
-    std::string line = std::string("  ") + c.name + " " + c.arguments;
+    std::string line = std::string("  ") + Synopsis(c);
     line += line.size() < 26 ? std::string(26 - line.size(), ' ') : "\n" + std::string(26, ' ');
     text += line + c.summary + "\n";
   }
@@ -151,7 +183,7 @@ std::string Help() {
   for (const Command& c : kCommands) {
     if (*c.details == '\0') continue;
     text += "\n";
-    if (c.details != kSourceFormat) text += std::string(c.name) + " " + c.arguments + ":\n";
+    if (c.details != kSourceFormat) text += Synopsis(c) + ":\n";
     text += c.details;
   }
   return text + "\n" + kExitStatus;
@@ -326,7 +358,8 @@ zqtool::ImportReading ReadImportFile(const std::string& input, uint32_t seed) {
   return json ? zqtool::ReadJsonQuestions(data, seed) : zqtool::ReadCsvQuestions(data);
 }
 
-int Import(const std::string& input, const std::string& sourcePath, uint32_t seed) {
+int Import(const std::string& input, const std::string& sourcePath, uint32_t seed,
+           const std::string& packFile) {
   if (zqtool::HasExtension(sourcePath, ".DAT")) {
     return Usage(sourcePath + " looks like a question file; import adds to the question source, " +
                  "which 'zqtool compile' then makes into the question file");
@@ -370,11 +403,34 @@ int Import(const std::string& input, const std::string& sourcePath, uint32_t see
   std::cout << "imported " << zqtool::Counted(plan.count, "question", "questions") << " into "
             << sourcePath << " as question" << (plan.count == 1 ? " " : "s ")
             << plan.firstNumber << (plan.count == 1 ? "" : " to " + std::to_string(last))
-            << "; make the question file with: zqtool compile " << sourcePath << " ZQ.DAT\n";
+            << "; make the question file with: zqtool compile " << sourcePath << " " << packFile
+            << "\n";
   return plan.errors.empty() ? kExitOk : kExitFaults;
 }
 
-int ImportCommand(const std::vector<std::string>& args, const std::string& usage) {
+// The pack NAME (its file name, with or without .DAT) of ZQOPTS.CFG.
+const zq::QuestionPack* FindPack(const std::vector<zq::QuestionPack>& packs,
+                                 const std::string& name) {
+  const std::string wanted = hw::Upper(name);
+  for (const zq::QuestionPack& p : packs) {
+    if (p.file == wanted || p.file == wanted + ".DAT") return &p;
+  }
+  return nullptr;
+}
+
+int ImportCommand(std::vector<std::string> args, const std::string& usage) {
+  std::string packFile = zq::kDefaultPackFile;
+  if (args.size() >= 4 && args[2] == "--pack") {
+    const std::vector<zq::QuestionPack> packs = zq::AllPacks(zq::ReadGameOptions());
+    const zq::QuestionPack* pack = FindPack(packs, args[3]);
+    if (!pack) return Usage("no pack " + args[3] + " in " + zq::kOptionsFileName);
+    if (pack->source.empty()) {
+      return Usage(std::string(zq::kOptionsFileName) + " names no source for the pack " + pack->file);
+    }
+    packFile = pack->file;
+    args.erase(args.begin() + 2);
+    args[2] = pack->source;
+  }
   uint32_t seed = 1;
   if (args.size() == 5) {
     const std::string& n = args[4];
@@ -385,10 +441,39 @@ int ImportCommand(const std::vector<std::string>& args, const std::string& usage
   } else if (args.size() != 3 || !ArgumentsFit(args, 2, 2)) {
     return Usage(usage);
   }
-  return Import(args[1], args[2], seed);
+  return Import(args[1], args[2], seed, packFile);
+}
+
+// Every pack of ZQOPTS.CFG checked in turn; the worst exit status.
+int CheckPacks() {
+  int status = kExitOk;
+  for (const zq::QuestionPack& pack : zq::AllPacks(zq::ReadGameOptions())) {
+    int result;
+    try {
+      result = Check(pack.file);
+    } catch (const hw::RuntimeError& e) {
+      result = FileProblem(pack.file, e);
+    }
+    status = std::max(status, result);
+  }
+  return status;
+}
+
+int Packs() {
+  zqtool::ListPacks(zq::ReadGameOptions(), std::cout);
+  return kExitOk;
 }
 
 int Players(const std::string& path) {
+  // A new installation has no player file until the first round is saved.
+  std::error_code ec;
+  const std::filesystem::path resolved = hw::ResolveDosPath(path);
+  const std::filesystem::path folder = resolved.parent_path();
+  if (!std::filesystem::exists(resolved, ec) &&
+      (folder.empty() || std::filesystem::is_directory(folder, ec))) {
+    std::cout << path << ": no players yet (the game creates the file at the first round)\n";
+    return kExitOk;
+  }
   const RecordBytes file = ReadRecords(path, zq::player_layout::kRecordSize);
   for (const std::string& bytes : file.records) {
     std::cout << zqtool::FormatPlayer(zq::DecodePlayer(bytes)) << "\n";
@@ -416,17 +501,40 @@ int Monitor(const std::vector<std::string>& args) {
   return zqtool::AttachToNode(hw::TextToInt32(node), std::cerr);
 }
 
+// zqtool web's arguments; nullopt when they do not fit.
+std::optional<int> Web(const std::vector<std::string>& args) {
+  std::optional<std::string> board;
+  bool watch = false;
+  std::vector<std::string> dirs;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--watch") {
+      watch = true;
+    } else if (args[i] == "--board" && i + 1 < args.size()) {
+      board = args[++i];
+    } else if (!args[i].empty() && args[i][0] != '-') {
+      dirs.push_back(args[i]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (dirs.size() != 1) return std::nullopt;
+  return zqtool::WebCommand(dirs[0], board, watch, std::cout, std::cerr);
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& args) {
   const std::string name = command.name;
   const auto usage = [&] { return Usage("usage: " + CommandUsage(command)); };
-  const std::string* fileInUse = args.size() > 1 ? &args[1] : nullptr;
+  const std::string optionsFile = zq::kOptionsFileName;
+  const std::string* fileInUse = args.size() > 1 ? &args[1] : &optionsFile;
   try {
     if (name == "compile") {
       if (!ArgumentsFit(args, 2, 2)) return usage();
       return Compile(args[1], args[2]);
     }
     if (name == "import") return ImportCommand(args, "usage: " + CommandUsage(command));
+    if (name == "check" && args.size() == 1) return CheckPacks();
     if (name == "check") return ArgumentsFit(args, 1, 1) ? Check(args[1]) : usage();
+    if (name == "packs") return args.size() == 1 ? Packs() : usage();
     if (name == "players") return ArgumentsFit(args, 1, 1) ? Players(args[1]) : usage();
     if (name == "dropdump") {
       if (!ArgumentsFit(args, 1, 1)) return usage();
@@ -440,8 +548,17 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
       return ScreenDump(args);
     }
     if (name == "monitor") return Monitor(args);
+    if (name == "web") {
+      const std::optional<int> status = Web(args);
+      return status ? *status : usage();
+    }
     if (name == "league") return zqtool::RunLeague(args);
   } catch (const hw::RuntimeError& e) {
+    // A fault of the options file names its line.
+    if (e.detail.starts_with(optionsFile + " line ")) {
+      std::cerr << "zqtool: " << e.detail << "\n";
+      return kExitUsage;
+    }
     return FileProblem(*fileInUse, e);
   }
   return usage();

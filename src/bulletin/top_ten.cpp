@@ -130,18 +130,22 @@ BulletinTexts BuildBulletins(std::string_view programTitle, std::string_view bul
 void LoadTopTen(std::string_view programName, std::string& dataFileName,
                 std::string& bulletinFileName, TopTenTable& table) {
   dataFileName = TopTenDataFileName(programName);
-  std::optional<uint64_t> length = hw::FileLength(dataFileName);
-  if (length && *length < kDamagedBelowBytes) {
-    hw::DeleteFile(dataFileName);
-    length.reset();
-  }
-  if (!length) {
+  // A damaged (or missing) list starts afresh. It is written over, never
+  // deleted first: in a folder where the door may not create files the file
+  // the sysop made stays, and is rewritten in place.
+  const std::optional<uint64_t> length = hw::FileLength(dataFileName);
+  if (!length || *length < kDamagedBelowBytes) {
     std::vector<std::string> fresh{hw::Trim(programName) + ".BLT"};
     fresh.insert(fresh.end(), table.size(), kEmptyEntry);
     hw::WriteTextFileAtomic(dataFileName, fresh);
   }
   const std::vector<std::string> lines = hw::ReadTextLines(dataFileName, table.size() + 1);
-  if (lines.size() < table.size() + 1) throw hw::RuntimeError(hw::kErrInputPastEnd);
+  if (lines.size() < table.size() + 1) {
+    throw hw::RuntimeError(hw::kErrInputPastEnd, 0,
+                           dataFileName + " line " + std::to_string(lines.size() + 1) +
+                               ": missing (it has " + std::to_string(lines.size()) + " of " +
+                               std::to_string(table.size() + 1) + " lines)");
+  }
   bulletinFileName = lines[0];
   for (size_t i = 0; i < table.size(); ++i) table[i] = ParseEntryLine(lines[i + 1]);
 }
@@ -159,13 +163,20 @@ void WriteBulletinFiles(std::string_view programTitle, const std::string& dataFi
 }
 
 void WriteTopTen(hw::DoorSession& session, const hw::LocalTime& now, std::optional<int32_t> score) {
+  WriteTopTenScoredUnderLock(session, now, [score] { return score; });
+}
+
+void WriteTopTenScoredUnderLock(hw::DoorSession& session, const hw::LocalTime& now,
+                                const std::function<std::optional<int32_t>()>& scoreNow,
+                                const std::function<void(const TopTenTable&)>& written) {
   hw::FileLock lock(hw::Trim(session.programName) + ".LCK");
   std::string dataFileName;
   TopTenTable table;
   LoadTopTen(session.programName, dataFileName, session.bulletinFileName, table);
-  if (score) MergeScore(table, session.userName, *score);
+  if (const std::optional<int32_t> score = scoreNow()) MergeScore(table, session.userName, *score);
   SortTopTen(table);
   WriteBulletinFiles(session.programTitle, dataFileName, session.bulletinFileName, table, now);
+  if (written) written(table);
 }
 
 }  // namespace zq

@@ -3,6 +3,7 @@
 // bulletins written from it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,5 +59,13 @@ void WriteBulletinFiles(std::string_view programTitle, const std::string& dataFi
 // in this session) a listed caller keeps the listed score. Sets
 // session.bulletinFileName.
 void WriteTopTen(hw::DoorSession& session, const hw::LocalTime& now, std::optional<int32_t> score);
+// The same with the score asked for under the lock, so that it is the one to
+// merge when other nodes update the list too. written, when given, is handed the
+// list as the files now hold it, still under the lock (so that copies made of it
+// elsewhere follow the same order as the files).
+void WriteTopTenScoredUnderLock(
+    hw::DoorSession& session, const hw::LocalTime& now,
+    const std::function<std::optional<int32_t>()>& scoreNow,
+    const std::function<void(const TopTenTable&)>& written = {});
 
 }  // namespace zq

@@ -1,6 +1,5 @@
 #include "door/charset_probe.hpp"
 
-#include <poll.h>
 
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include "platform/clock.hpp"
 #include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
+#include "screen/door_wait.hpp"
 #include "screen/status_line.hpp"
 
 namespace hw {
@@ -52,15 +52,16 @@ void TakeReports(std::string& bytes, std::vector<CursorReport>& reports) {
 std::vector<CursorReport> ReadReports(Door& door, size_t count) {
   std::vector<CursorReport> reports;
   std::string pending;
-  const int64_t start = MsOfDay(door.clock.Now());
+  const int64_t start = door.clock.SteadyMs();
   for (;;) {
     while (door.serial.CharWaiting()) pending += static_cast<char>(door.serial.ReadChar());
     TakeReports(pending, reports);
     if (reports.size() >= count || door.serial.CarrierDropped()) return reports;
-    const int64_t left = kReplyWaitMs - MsBetween(start, MsOfDay(door.clock.Now()));
+    const int64_t left = kReplyWaitMs - (door.clock.SteadyMs() - start);
     if (left <= 0) return reports;
-    pollfd line{door.serial.PollFd(), POLLIN, 0};
-    door.clock.Wait({&line, 1}, static_cast<int>(left));
+    const WaitSeen seen =
+        DoorWait(door, {.callerInput = true, .timeoutMs = static_cast<int>(left)});
+    if (seen.signalled || seen.lineHungUp) return reports;
   }
 }
 

@@ -6,10 +6,11 @@
 #include "door/error_report.hpp"
 #include "door/program.hpp"
 #include "dropfiles/drop_files.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
 #include "screen/local_video.hpp"
+#include "screen/status_line.hpp"
 #include "screen/text_output.hpp"
 
 namespace hw {
@@ -69,6 +70,8 @@ void CloseDoor(Door& door, const std::string& exitMode) {
   // while the goodbye lines go out just lets this exit run on.
   door.carrierArmed = false;
   door.waits.callEnding = true;
+  // The minutes written back are the call's own, as the call log gives them.
+  SettleTimeFields(door);
   WithErrorTrap(door, [&] {
     if (TailHasWord(door.session.commandTail, "LOCAL")) {
       LocalPrint(door, "\r\nReturning you to DOS", MakeAttr(15, 0));

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "door/call_log.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "platform/system_log.hpp"
@@ -45,6 +45,14 @@ std::string ErrorMessage(int16_t number) {
   return "Undefined error";
 }
 
+std::string PrintableDetail(std::string_view detail) {
+  std::string text(detail);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = '?';
+  }
+  return text;
+}
+
 std::string ErrorLogLine(int16_t number, int16_t lineTag, const LocalTime& t) {
   return "Hatchwork: ERROR # " + NumberText(number) + " in Line" + NumberText(lineTag) + " ON " +
          DateText(t) + " AT " + TimeText(t);
@@ -76,7 +84,8 @@ void ShowErrorBanner(Door& door) {
   door.local.Present();
 }
 
-void ReportError(Door& door, int16_t number, int16_t lineTag, std::string_view detail) {
+void ReportError(Door& door, int16_t number, int16_t lineTag, std::string_view rawDetail) {
+  const std::string detail = PrintableDetail(rawDetail);
   // The report is the last thing the call does: a carrier loss noticed during
   // its pause must not turn it into an exit that writes the drop file.
   door.carrierArmed = false;
@@ -98,18 +107,18 @@ void ReportError(Door& door, int16_t number, int16_t lineTag, std::string_view d
     // The log line keeps its form for the programs that read it; the detail
     // follows on a line of its own (one write, so nodes never interleave).
     std::string entry = line;
-    if (!detail.empty()) entry += "\r\n  " + std::string(detail);
+    if (!detail.empty()) entry += "\r\n  " + detail;
     AppendLine(kErrorLog, entry);
   } catch (const RuntimeError&) {
     // A headless door under a BBS leaves its trace in the system log instead;
     // if that fails too, the call still ends.
-    SendToSystemLog(kSyslogIdent, detail.empty() ? line : line + ": " + std::string(detail));
+    SendToSystemLog(kSyslogIdent, detail.empty() ? line : line + ": " + detail);
   }
   door.callEnd = "error " + std::to_string(number) + " (" + message + ") at line " +
                  std::to_string(lineTag);
-  if (!detail.empty()) door.callEnd += ": " + std::string(detail);
+  if (!detail.empty()) door.callEnd += ": " + detail;
   WriteCallLog(door);
-  throw DoorExit{0};
+  throw DoorExit{kExitErrorReport};
 }
 
 }  // namespace hw

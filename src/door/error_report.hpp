@@ -15,15 +15,20 @@ namespace hw {
 std::string ErrorMessage(int16_t number);
 // The HATCHW.ERR line for an error at a time.
 std::string ErrorLogLine(int16_t number, int16_t lineTag, const LocalTime& t);
-// Shows the error, appends the log line, ends the program (DoorExit{0}). A
-// detail (which file, line and value; which device) is shown below the message
-// and logged on a line of its own after the log line, indented.
+// Shows the error, appends the log line, ends the program (DoorExit with
+// kExitErrorReport). A detail (which file, line and value; which device) is
+// shown below the message, logged on a line of its own after the log line,
+// indented, and ends the call's CALLS.LOG line.
 [[noreturn]] void ReportError(Door& door, int16_t number, int16_t lineTag,
                               std::string_view detail = {});
 // The same for a caught error, with its detail.
 [[noreturn]] inline void ReportError(Door& door, const RuntimeError& e) {
   ReportError(door, e.number, e.lineTag, e.detail);
 }
+
+// A detail as the reports write it: control bytes (a value read from a file)
+// become "?", so it never splits a log's line or reaches a terminal as a sequence.
+std::string PrintableDetail(std::string_view detail);
 
 // The module trap: runs body; a RuntimeError escaping it goes to ReportError.
 template <class Body>

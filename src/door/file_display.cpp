@@ -4,14 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "door/door_exit.hpp"
 #include "door/input.hpp"
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/time_check.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
@@ -24,6 +23,8 @@ namespace hw {
 namespace {
 
 constexpr size_t kBlockBytes = 256;
+constexpr size_t kReadBytes = 64 * kBlockBytes;  // read from the file at once
+constexpr size_t kPieceBytes = 16 * kBlockBytes;  // of a positioned file, sent at once
 constexpr int kLinesPerPage = 21;
 constexpr int16_t kMissingFileSeconds = 2;
 
@@ -66,35 +67,64 @@ void WaitForStopKey(Door& door) {
   }
 }
 
-bool IsPositionedFile(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
+// Counts the bytes of the lines read (a line end as one); true when another
+// piece's worth has gone by, and the door should look at the caller's line.
+bool PieceRead(size_t& sinceLook, const std::string& line) {
+  sinceLook += line.size() + 1;
+  if (sinceLook < kPieceBytes) return false;
+  sinceLook = 0;
+  return true;
+}
+
+// A first pass over the file, up to the first line that moves the cursor. The
+// caller's line is watched meanwhile: a long file takes a while to read.
+bool IsPositionedFile(Door& door, const std::string& name) {
+  TextLineReader lines(name);
+  size_t sinceLook = 0;
+  for (std::string line; lines.Next(line);) {
     const std::string upper = Upper(line);
     for (std::string_view seq : kPositioning) {
       if (upper.find(seq) != std::string::npos) return true;
     }
+    if (PieceRead(sinceLook, line)) RunStepBoundary(door);
   }
   return false;
 }
 
-// A file that moves the cursor is sent in one piece without its line ends, so
-// that no line end disturbs the picture; it is not paged.
-void SendPositionedFile(Door& door, const std::vector<std::string>& lines) {
+// Sends the joined text gathered so far to both screens, then lets the door
+// look at the caller's line (a hang-up ends the call here).
+void SendPiece(Door& door, std::string& piece) {
+  if (door.session.screenDisplay) door.local.WriteConsole(piece);
+  SendToCaller(door, piece);
+  piece.clear();
+  door.local.Present();
+  RunStepBoundary(door);
+}
+
+// A file that moves the cursor is sent as one text without its line ends, so
+// that no line end disturbs the picture; it is not paged. It goes out in pieces
+// as it is read, the local copy ended by CR LF and the caller's by a NUL.
+void SendPositionedFile(Door& door, TextLineReader& lines) {
   DoorSession& s = door.session;
-  std::string text;
-  for (const std::string& line : lines) text += line;
-  if (s.screenDisplay) door.local.WriteConsole(text + "\r\n");
-  SendToCaller(door, text + std::string(1, '\0'));
-  s.cursorRow = static_cast<int16_t>(lines.size());
+  std::string piece;
+  size_t count = 0, sinceLook = 0;
+  for (std::string line; lines.Next(line); ++count) {
+    piece += line;
+    if (PieceRead(sinceLook, line)) SendPiece(door, piece);
+  }
+  if (s.screenDisplay) door.local.WriteConsole(piece + "\r\n");
+  SendToCaller(door, piece + std::string(1, '\0'));
+  s.cursorRow = static_cast<int16_t>(count);
   door.local.Present();
   RunStepBoundary(door);
 }
 
 // Sends the lines one by one, pausing after every 21. Returns when the caller
 // chose to stop or the file ended.
-void SendPagedLines(Door& door, const std::vector<std::string>& lines, int16_t startMode) {
+void SendPagedLines(Door& door, TextLineReader& lines, int16_t startMode) {
   DoorSession& s = door.session;
   int page = 1;
-  for (const std::string& line : lines) {
+  for (std::string line; lines.Next(line);) {
     if (s.screenDisplay && startMode != 2) {
       door.local.Cells().SetAttr(MakeAttr(15, 0));
       door.local.WriteConsole(line + "\r\n");
@@ -124,18 +154,25 @@ void ShowFile(Door& door, std::string& name, int16_t afterMode, int16_t abortabl
   DoorSession& s = door.session;
   CellScreen& cells = door.local.Cells();
   cells.SetWindow(1, CellScreen::kRows);
-  const std::string contents = ReadWholeFile(name);
-  size_t p = 0;
-  while (p < contents.size()) {
+  // Read a piece at a time: a screen file may be larger than memory, and a
+  // hang-up is seen after every block however long the file is.
+  FileReader file(name);
+  std::array<char, kReadBytes> buffer;
+  size_t held = 0, at = 0;
+  for (;;) {
+    if (at == held) {
+      held = file.Read(buffer.data(), buffer.size());
+      at = 0;
+      if (held == 0) break;
+    }
     if (abortable == 1 && !s.localMode && IsStopByte(ReadCallerByte(door))) break;
     const bool keyPressed = NextSysopKey(door).has_value();
     if (keyPressed && abortable == 1) break;
-    const size_t length = std::min(kBlockBytes, contents.size() - p);
-    const std::string_view block(contents.data() + p, length);
+    const std::string_view block(buffer.data() + at, std::min(kBlockBytes, held - at));
     if (s.screenDisplay) door.local.WriteConsole(block);
     SendToCaller(door, block);
     door.local.Present();
-    p += length;
+    at += block.size();
     RunStepBoundary(door);
   }
   cells.SetWindow(1, kLastTextRow);
@@ -159,8 +196,10 @@ void ShowAnsiFile(Door& door, std::string& name, int16_t afterMode, int16_t star
   } else {
     DisplayText(door, "", {.fg = 15, .bg = 0, .row = 1, .col = 1});
   }
-  const std::vector<std::string> lines = ReadTextLines(name);
-  if (IsPositionedFile(lines)) {
+  // Read twice, a line at a time: a screen file may be larger than memory.
+  const bool positioned = IsPositionedFile(door, name);
+  TextLineReader lines(name);
+  if (positioned) {
     SendPositionedFile(door, lines);
   } else {
     SendPagedLines(door, lines, startMode);

@@ -6,8 +6,9 @@
 #include "door/door_exit.hpp"
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "screen/door_wait.hpp"
+#include "screen/text_output.hpp"
 
 namespace hw {
 namespace {
@@ -52,7 +53,7 @@ bool DropHeldOutput(Door& door, End end) {
 // False when the output is to be dropped.
 bool TakeSysopKeys(Door& door) {
   while (const std::optional<std::string> key = door.local.Terminal().ReadKey()) {
-    door.session.lastKeySeconds = SecondsOfDay(door.clock.Now());
+    door.session.lastKeySeconds = KeySecondNow(door);
     const uint16_t code = KeyCode(*key);
     if (code == kKeyF8) return DropHeldOutput(door, [&] { DispatchSysopKey(door, code); });
     if (ActsWhileHeld(code)) {
@@ -62,6 +63,13 @@ bool TakeSysopKeys(Door& door) {
     }
   }
   return true;
+}
+
+// A signal that ends the call drops the held output, and the step boundary
+// ends the call as it would after the wait (while the call is already on its
+// way out, that exit goes on without the output).
+bool EndOnSignal(Door& door) {
+  return DropHeldOutput(door, [&] { RunStepBoundary(door); });
 }
 
 struct Flag {
@@ -79,6 +87,7 @@ void WatchHeldOutput(Door& door) {
 bool WaitWhileOutputHeld(Door& door, int outFd) {
   // outFd -1: the caller's Ctrl-S on a socket; the caller's Ctrl-Q ends it.
   const bool untilXon = outFd < 0;
+  if (CallEndSignalled()) return EndOnSignal(door);
   if (door.waits.inHeldOutputWait) {
     DoorWait(door, {.callerInput = untilXon, .writableFd = outFd, .timeoutMs = kNestedWaitMs});
     return true;
@@ -89,6 +98,7 @@ bool WaitWhileOutputHeld(Door& door, int outFd) {
                                         .writableFd = outFd,
                                         .sysopKeys = true,
                                         .timeoutMs = MsUntilTimeCheckDue(door, false)});
+  if (seen.signalled) return EndOnSignal(door);
   if (seen.lineHungUp) {
     door.serial.CarrierLost();  // Send sees the line gone and stops
     return true;

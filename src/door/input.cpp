@@ -11,7 +11,7 @@
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
 #include "platform/clock.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/local_video.hpp"
 #include "screen/text_output.hpp"
@@ -80,7 +80,7 @@ void StepBack(Door& door, InputLines& lines) {
     --s.cursorRow;
     s.cursorColumn = kLastColumn;
   }
-  SendToCaller(door, "\b \b");
+  EraseCallerCell(door);
   s.inputText.pop_back();
   cells.SetCursor(s.cursorRow, s.cursorColumn);
   cells.SetCursorVisible(true);
@@ -135,7 +135,7 @@ void RingCallerBell(Door& door) { DisplayText(door, "", {.fg = 15, .bg = 0, .bel
 bool TakeCharacter(Door& door, InputLines& lines, const InputOptions& opt, const PassKeys& keys) {
   DoorSession& s = door.session;
   if (keys.caller > 127 || keys.sysop > 127) return false;
-  s.lastKeySeconds = SecondsSinceMidnight(door);
+  s.lastKeySeconds = KeySecondNow(door);
   s.suppressColourCodes = true;
   // When both sides typed in one pass the sysop's key is taken.
   const char ch = static_cast<char>(keys.sysop >= 32 ? keys.sysop : keys.caller);
@@ -159,12 +159,23 @@ bool TakeCharacter(Door& door, InputLines& lines, const InputOptions& opt, const
   return false;
 }
 
+// True when the caller's key decided the pass and a character the sysop typed
+// in it went unused (the caller's ENTER or backspace comes first, a caller's
+// byte above 127 makes the pass ignored).
+bool SysopCharacterUnused(const PassKeys& keys) {
+  const int sysop = keys.sysop;
+  if (sysop == 0 || IsBackspace(sysop)) return false;  // none, or taken whoever typed one
+  if (sysop != kCrByte && (sysop < 32 || sysop > 127)) return false;  // no character
+  if (IsBackspace(keys.caller)) return true;
+  return sysop != kCrByte && (keys.caller == kCrByte || keys.caller > 127);
+}
+
 // What the keys of one pass mean. Returns true when the routine returns.
 bool DecidePass(Door& door, InputLines& lines, const InputOptions& opt, const PassKeys& keys) {
   // Silence is counted across prompts, so ENTER and backspace are the
   // caller's keys too (a caller who only ever presses ENTER is not silent).
   if (IsBackspace(keys.caller) || keys.caller == kCrByte) {
-    door.session.lastKeySeconds = SecondsSinceMidnight(door);
+    door.session.lastKeySeconds = KeySecondNow(door);
   }
   if (IsBackspace(keys.caller) || IsBackspace(keys.sysop)) {
     StepBack(door, lines);
@@ -194,42 +205,83 @@ int EnterAfterKeyMs(Door& door) {
 
 // After a lone ESC: true when more bytes came within the ESC wait.
 bool RestOfSequenceCame(Door& door) {
-  const int64_t start = MsOfDay(door.clock.Now());
+  const int64_t start = door.clock.SteadyMs();
   for (;;) {
     if (door.serial.CharWaiting()) return true;
-    const int64_t waited = MsBetween(start, MsOfDay(door.clock.Now()));
+    const int64_t waited = door.clock.SteadyMs() - start;
     if (waited >= EscWaitMs(door)) return false;
     const WaitSeen seen = DoorWait(
         door, {.callerInput = true, .timeoutMs = static_cast<int>(EscWaitMs(door) - waited)});
-    if (seen.lineHungUp) return door.serial.CharWaiting() != 0;
+    if (seen.lineHungUp || seen.signalled) return door.serial.CharWaiting() != 0;
   }
 }
 
-// A hot-key answer took its key: an ENTER right behind it is part of it.
-void ExpectEnterAfterHotKey(Door& door) {
-  WaitState& w = door.waits;
-  w.enterMayFollow = true;
-  w.enterAlreadyWaiting = false;
-  w.hotKeyMsOfDay = MsOfDay(door.clock.Now());
+enum class KeySide { kNone, kCaller, kSysop };
+
+// Whose printable key the pass took, by the rules of DecidePass: ENTER and
+// backspace from either side come first, and the sysop's key wins a tie.
+KeySide TakenFrom(const PassKeys& keys) {
+  if (IsBackspace(keys.caller) || IsBackspace(keys.sysop)) return KeySide::kNone;
+  if (keys.caller == kCrByte || keys.sysop == kCrByte) return KeySide::kNone;
+  if (keys.sysop >= 32) return KeySide::kSysop;
+  return keys.caller >= 32 ? KeySide::kCaller : KeySide::kNone;
 }
 
-// True when byte is the ENTER of the hot key before it (and so dropped).
-bool EnterOfHotKey(Door& door, int16_t byte) {
+// A hot-key answer took its key: an ENTER right behind it from the same side
+// is part of it. In a local session the player is the sysop.
+void ExpectEnterAfterHotKey(Door& door, KeySide side) {
   WaitState& w = door.waits;
-  if (!w.enterMayFollow) return false;
+  w.enterMayFollow = true;
+  w.enterFromSysop = side == KeySide::kSysop;
+  w.enterAlreadyWaiting = false;
+  w.hotKeySteadyMs = door.clock.SteadyMs();
+}
+
+// True when the key (a byte, the side's next one) is the ENTER of the hot key
+// before it, and so dropped.
+bool EnterOfHotKey(Door& door, KeySide side, int key) {
+  WaitState& w = door.waits;
+  if (!w.enterMayFollow || w.enterFromSysop != (side == KeySide::kSysop)) return false;
   w.enterMayFollow = false;
-  if (byte != kCrByte) return false;
+  if (key != kCrByte) return false;
   return w.enterAlreadyWaiting ||
-         MsBetween(w.hotKeyMsOfDay, MsOfDay(door.clock.Now())) <= EnterAfterKeyMs(door);
+         door.clock.SteadyMs() - w.hotKeySteadyMs <= EnterAfterKeyMs(door);
+}
+
+// At the start of the next input: an ENTER the side of the hot key has already
+// typed belongs to that hot key, however long the door took to get here. The
+// sysop's keyboard cannot be looked at without reading it, so its next key is
+// taken now and, when it is no such ENTER, kept for the first pass.
+void NoteEnterAlreadyTyped(Door& door) {
+  WaitState& w = door.waits;
+  if (!w.enterMayFollow) return;
+  if (!w.enterFromSysop) {
+    if (door.serial.CharWaiting()) w.enterAlreadyWaiting = true;
+    return;
+  }
+  std::optional<std::string> key = NextSysopKey(door);
+  if (!key) return;
+  w.enterAlreadyWaiting = true;
+  const int code = key->size() == 1 ? static_cast<uint8_t>((*key)[0]) : 0;
+  if (!EnterOfHotKey(door, KeySide::kSysop, code)) w.heldKeys.push_front(std::move(*key));
+}
+
+// The sysop's key of one pass, less the ENTER of the sysop's hot key.
+std::optional<std::string> NextSysopKeyOfPass(Door& door) {
+  std::optional<std::string> key = NextSysopKey(door);
+  const int code = key && key->size() == 1 ? static_cast<uint8_t>((*key)[0]) : 0;
+  if (key && EnterOfHotKey(door, KeySide::kSysop, code)) return std::nullopt;
+  return key;
 }
 
 // How long the input routine may sleep: until the door's own next check or
 // the answer's time limit.
-int MsUntilNextPass(Door& door, const InputOptions& opt, int32_t start, int64_t limit) {
+int MsUntilNextPass(Door& door, const InputOptions& opt, int64_t start, int64_t limit) {
   int ms = MsUntilTimeCheckDue(door, true);
   if (opt.timeoutSeconds != 0) {
-    const int64_t elapsed = SecondsBetween(start, SecondsSinceMidnight(door));
-    ms = std::min(ms, MsUntilSecondsPass(door.clock.Now(), limit + 1 - elapsed));
+    const int64_t steady = door.clock.SteadyMs();
+    const int64_t elapsed = door.clock.SteadySeconds() - start;
+    ms = std::min(ms, MsUntilSteadySecondsPass(steady, limit + 1 - elapsed));
   }
   return ms;
 }
@@ -251,7 +303,7 @@ int16_t ReadCallerByte(Door& door) {
       if (byte >= 0x40 && byte <= 0x7E) continue;  // the final byte ends it
       // Anything else breaks the sequence off and counts as itself.
     }
-    if (EnterOfHotKey(door, byte)) continue;
+    if (EnterOfHotKey(door, KeySide::kCaller, byte)) continue;
     if (byte != kEscByte) return byte;
     if (!RestOfSequenceCame(door)) return byte;  // a lone ESC
     const int16_t next = door.serial.ReadChar();
@@ -283,10 +335,8 @@ void GetInput(Door& door, const InputOptions& opt) {
   DoorSession& s = door.session;
   s.inputText.clear();
   // The silence goes on from the last key, whichever prompt it was typed at.
-  const int32_t start = SecondsSinceMidnight(door);
-  if (door.waits.enterMayFollow && door.serial.CharWaiting()) {
-    door.waits.enterAlreadyWaiting = true;
-  }
+  const int64_t start = door.clock.SteadySeconds();
+  NoteEnterAlreadyTyped(door);
   InputLines lines;
   DisplayText(door, opt.prompt,
               {.fg = opt.promptFg,
@@ -305,33 +355,42 @@ void GetInput(Door& door, const InputOptions& opt) {
     if (!s.localMode && (door.serial.CarrierLost() != 0 || lineHungUp)) CarrierLost(door);
 
     PassKeys keys;
-    if (!s.localMode) {
+    // A key kept back was typed before anything on the line now: it has a pass
+    // of its own.
+    if (!s.localMode && door.waits.heldKeys.empty()) {
       keys.caller = ReadCallerByte(door);
       if (s.useFossil && keys.caller == kFossilIdleByte) keys.caller = 0;
     }
-    const std::optional<std::string> key = NextSysopKey(door);
+    const std::optional<std::string> key = NextSysopKeyOfPass(door);
     if (key && key->size() == 1) keys.sysop = static_cast<uint8_t>((*key)[0]);
 
-    if (DecidePass(door, lines, opt, keys)) {
-      // Returned at the caller's key itself (a hot key): the ENTER the caller
-      // may type behind it is part of this answer, not of the next prompt.
-      if (keys.caller >= 32 && keys.sysop < 32) ExpectEnterAfterHotKey(door);
-      return;
+    const bool done = DecidePass(door, lines, opt, keys);
+    // Returned at a key itself (a hot key): the ENTER its typist may type
+    // behind it is part of this answer, not of the next prompt.
+    if (done) {
+      if (const KeySide side = TakenFrom(keys); side != KeySide::kNone) {
+        ExpectEnterAfterHotKey(door, side);
+      }
     }
-
-    if (key) {
-      s.lastKeySeconds = SecondsSinceMidnight(door);
+    // The sysop's key of the pass is never lost: a character the caller's key
+    // left unused is kept for the next pass, any other key is acted on below,
+    // even when the pass ended the input.
+    if (key && SysopCharacterUnused(keys)) {
+      door.waits.heldKeys.push_front(*key);
+    } else if (key) {
+      s.lastKeySeconds = KeySecondNow(door);
       const uint16_t code = KeyCode(*key);
       DispatchSysopKey(door, code);
       // The sysop was at the keys all through a shell or a chat.
-      s.lastKeySeconds = SecondsSinceMidnight(door);
+      s.lastKeySeconds = KeySecondNow(door);
       if (code == kKeyEsc && s.chatActive) {
         s.inputText = s.esc;
         return;
       }
     }
+    if (done) return;
 
-    if (opt.timeoutSeconds != 0 && SecondsBetween(start, SecondsSinceMidnight(door)) > limit) {
+    if (opt.timeoutSeconds != 0 && door.clock.SteadySeconds() - start > limit) {
       s.inputText = "-1";
       return;
     }

@@ -5,16 +5,20 @@
 #include <string_view>
 #include <utility>
 
+#include "door/call_log.hpp"
 #include "door/charset_probe.hpp"
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
-#include "door/monitor_start.hpp"
 #include "door/held_output.hpp"
+#include "door/monitor_start.hpp"
 #include "door/program.hpp"
+#include "door/time_check.hpp"
 #include "dropfiles/drop_files.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
+#include "platform/file_place.hpp"
 #include "platform/files.hpp"
+#include "platform/inherited_fds.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
 #include "screen/local_video.hpp"
@@ -37,22 +41,64 @@ bool Contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
 }
 
+// The one place the sysop's console is decided, once a call: on the
+// descriptors the caller is or may be on. The keys of the held-output wait, the
+// dispatch and the shell all come from the terminal chosen here.
+void DecideConsole(Door& door, std::span<const int> callerFds) {
+  if (door.consoleDecided) return;
+  door.consoleDecided = true;
+  if (!door.openSysopConsole) return;
+  std::unique_ptr<LocalTerminal> console = door.openSysopConsole(callerFds);
+  door.local.WrapTerminal([&](std::unique_ptr<LocalTerminal>) { return std::move(console); });
+}
+
+// A start-up that ends before any line is open shows its message to the sysop
+// only where no descriptor the door was given, the caller's among them, is the
+// console's terminal.
+void ConsoleForStartupMessage(Door& door) { DecideConsole(door, InheritedDescriptors()); }
+
+// The console for the call: decided on the line as opened. A local session has
+// no line; a remote one whose line is not open is a start-up that ends.
+void OpenSysopConsole(Door& door) {
+  if (door.session.localMode || door.serial.IsOpen()) {
+    DecideConsole(door, door.serial.LineFds());
+  } else {
+    ConsoleForStartupMessage(door);
+  }
+}
+
 }  // namespace
 
-// The first occurrence of each placeholder, in this order, becomes the
-// variable's value as it stands.
+namespace {
+
+// The placeholders of line 1, in the order they are filled in.
+constexpr std::pair<std::string_view, const char*> kPlaceholders[] = {
+    {"%PCBDRIVE%", "PCBDRIVE"},
+    {"%PCBDIR%", "PCBDIR"},
+    {"%PCBNODE%", "PCBNODE"},
+    {"%WCNODEID%", "WCNODEID"},
+};
+
+}  // namespace
+
+// The first occurrence of each placeholder (in any case), in this order,
+// becomes the variable's value as it stands.
 std::string ExpandDropFilePath(std::string path) {
-  static constexpr std::pair<std::string_view, const char*> kPlaceholders[] = {
-      {"%PCBDRIVE%", "PCBDRIVE"},
-      {"%PCBDIR%", "PCBDIR"},
-      {"%PCBNODE%", "PCBNODE"},
-      {"%WCNODEID%", "WCNODEID"},
-  };
   for (const auto& [placeholder, variable] : kPlaceholders) {
-    const size_t at = path.find(placeholder);
+    const size_t at = Upper(path).find(placeholder);
     if (at != std::string::npos) path.replace(at, placeholder.size(), SettingOr(variable, ""));
   }
   return path;
+}
+
+std::vector<std::string> UnsetPlaceholders(std::string_view path) {
+  std::vector<std::string> unset;
+  for (const auto& [placeholder, variable] : kPlaceholders) {
+    if (Contains(Upper(std::string(path)), placeholder) && SettingOr(variable, "").empty()) {
+      unset.emplace_back(variable);
+    }
+  }
+  return unset;
 }
 
 namespace {
@@ -80,26 +126,38 @@ void SetLocalSession(DoorSession& s, const LocalTime& now) {
   s.baudText = s.lockedRateText = "LOCAL";
 }
 
+// A start-up refused before any call: the message was on the local screen only,
+// which a door under a BBS has no one watching; CALLS.LOG keeps it.
+[[noreturn]] void RefuseStartup(Door& door, std::string why) {
+  door.callEnd = "start-up refused: " + PrintableDetail(why);
+  WriteCallLog(door);
+  throw DoorExit{kExitStartupRefused};
+}
+
 [[noreturn]] void NoConfigurationFile(Door& door) {
+  ConsoleForStartupMessage(door);
   ShowErrorBanner(door);
   LocalPrint(door, "No Configuration file has been specified!", MakeAttr(15, 0), 20, 20);
   WaitSeconds(door, kMessageSeconds);
-  throw DoorExit{0};
+  RefuseStartup(door, "no configuration file named");
 }
 
-[[noreturn]] void UnknownDropFile(Door& door) {
+[[noreturn]] void UnknownDropFile(Door& door, const std::string& configPath) {
+  ConsoleForStartupMessage(door);
   door.local.Terminal().Beep();
   LocalPrint(door,
              "\r\nConfiguration error!  You must specify the path to one of the following:\r\n"
              "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
-             "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS\r\n",
+             "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT\r\n",
              MakeAttr(15, 0));
   WaitSeconds(door, kMessageSeconds);
-  throw DoorExit{0};
+  RefuseStartup(door, configPath + " line 1: " + door.session.dropFilePath +
+                          " names no drop file the door knows");
 }
 
 void CheckDosVersion(Door& door) {
   if (door.dosVersion().major >= 3) return;
+  ConsoleForStartupMessage(door);
   door.local.Terminal().Beep();
   ClearLocalScreen(door);
   LocalPrint(door, "\r\nThis program requires the use of DOS 3.x and above!!\r\n", MakeAttr(15, 0));
@@ -137,8 +195,8 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   s.esc = "\x1b";
   s.blank = " ";
   s.bs = "\b";
-  s.doorStartMinute = static_cast<int16_t>(MinuteOfDay(now));
-  s.lastKeySeconds = SecondsSinceMidnight(door);
+  StartDoorClock(door);
+  s.lastKeySeconds = KeySecondNow(door);
   s.cursorRow = s.cursorColumn = 1;
 
   const std::string upperTail = Upper(commandTail);
@@ -152,11 +210,14 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   if (TailHasWord(commandTail, "LOCAL")) {
     SetLocalSession(s, now);
   } else {
-    const std::string configPath = Trim(s.commandLine);
+    // A Linux path is opened as the sysop wrote it, never upper-cased.
+    const std::string configPath = Trim(commandTail.substr(0, s.commandLine.size()));
     if (configPath.empty()) NoConfigurationFile(door);
     ReadConfiguration(door, configPath);
+    // The drop file is read from, and written back into, this very folder.
+    PinFolderOf(s.dropFilePath);
     const DropContext ctx{.now = door.clock.Now(), .configLines = door.configLines};
-    if (!ReadDropFile(s, ctx)) UnknownDropFile(door);
+    if (!ReadDropFile(s, ctx)) UnknownDropFile(door, configPath);
   }
   RemoveLeftoverTemporaryFiles(s);
 
@@ -167,7 +228,6 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   }
   s.localMode = s.baudText == "LOCAL";
   s.startSecurityLevel = s.securityLevel;
-  ServeMonitors(door);
 
   ShowStatusLine(door);
   s.cursorRow = static_cast<int16_t>(door.local.Cells().CursorRow());
@@ -180,6 +240,8 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
   } else {
     OpenCallerLine(door);
   }
+  OpenSysopConsole(door);
+  ServeMonitors(door);
 }
 
 }  // namespace
@@ -190,27 +252,41 @@ DoorConfiguration ReadDoorConfiguration(const std::string& path) {
   DoorConfiguration config;
   config.lines = ReadTextLines(path, kConfigLinesKept);
   if (config.lines.size() < kConfigLinesRead) {
-    throw RuntimeError(kErrInputPastEnd, 0, "fewer than 4 lines in " + path);
+    static constexpr const char* kLineUse[kConfigLinesRead] = {
+        "the drop file's path", "the BBS's name", "the sysop's first name",
+        "the sysop's last name"};
+    const size_t missing = config.lines.size();
+    throw RuntimeError(kErrInputPastEnd, 0,
+                       path + " line " + std::to_string(missing + 1) + ": missing (" +
+                           kLineUse[missing] + ")");
   }
-  config.dropFileLine = Trim(Upper(config.lines[0]));
+  config.dropFileLine = Trim(config.lines[0]);
   return config;
 }
 
 void OpenDoor(Door& door, const std::string& commandTail) {
   // The exit paths look at the tail as given, whenever they run.
   door.session.commandTail = commandTail;
+  UnpinFolders();  // a new call: no folder of an earlier one counts
   try {
-    WithErrorTrap(door, [&] { OpenDoorSteps(door, commandTail); });
+    WithErrorTrap(door, [&] {
+      try {
+        OpenDoorSteps(door, commandTail);
+      } catch (...) {
+        ConsoleForStartupMessage(door);  // the report that follows is for the sysop
+        throw;
+      }
+    });
   } catch (const MissingDropFile& missing) {
     ClearLocalScreen(door);
     LocalPrint(door, "Error reading System File!!", MakeAttr(12, 0), 19, 20);
     WaitSeconds(door, kDropFileMessageSeconds);
-    ReportError(door, kErrFileNotFound, missing.lineTag, missing.path + ": no such file");
-  } catch (const ShortPcboardSys&) {
+    ReportError(door, kErrFileNotFound, missing.lineTag, missing.path + ": " + missing.problem);
+  } catch (const ShortPcboardSys& shortFile) {
     ClearLocalScreen(door);
     LocalPrint(door, "Error reading PCBOARD.SYS", MakeAttr(15, 0));
     WaitSeconds(door, kDropFileMessageSeconds);
-    throw DoorExit{0};
+    RefuseStartup(door, shortFile.detail);
   }
 }
 
@@ -221,6 +297,7 @@ void OpenCallerLine(Door& door) {
     s.fossilStatus = 0;
     door.serial.Open(s.comPort, s.fossilStatus, 0, 0, 0, kFlowBoth, true);
     if (s.fossilStatus != kFossilAnswers) {
+      ConsoleForStartupMessage(door);
       ClearScreen(door, 0);
       DisplayText(door, "Fossil driver not initialized!",
                   {.fg = 12, .bg = 0, .blink = 1, .row = 10, .newlineAfter = 1, .centre = 1});

@@ -3,6 +3,7 @@
 // the drop file, the status line and the caller's line; and the ANSI test.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/door.hpp"
@@ -14,7 +15,7 @@ namespace hw {
 // error, or leaves through CloseDoor.
 void OpenDoor(Door& door, const std::string& commandTail);
 // The door's configuration file: its first six lines kept (fewer than four is
-// RuntimeError 62), and line 1, the drop file, upper-cased and trimmed. The door
+// RuntimeError 62), and line 1, the drop file, trimmed (its case kept). The door
 // (and the sysop's tool, to show it) then fills in the placeholders of that line
 // from its environment with ExpandDropFilePath.
 struct DoorConfiguration {
@@ -25,6 +26,9 @@ DoorConfiguration ReadDoorConfiguration(const std::string& path);
 // Line 1 of the configuration with %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID%
 // replaced by the environment variables of those names, as the door opens it.
 std::string ExpandDropFilePath(std::string path);
+// The variables of the placeholders in path that are unset or empty here, so
+// that their placeholders become nothing ("PCBNODE" for %PCBNODE%).
+std::vector<std::string> UnsetPlaceholders(std::string_view path);
 // Sets ansiGraphics when the caller's terminal answers the cursor-position request.
 void DetectAnsi(Door& door);
 // Seconds of the current time of day, one reading of the clock.

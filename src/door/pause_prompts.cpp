@@ -72,7 +72,7 @@ bool ReadBulletinName(Door& door) {
     return false;
   }
   const std::vector<std::string> lines = ReadTextLines(dataFile, 1);
-  if (lines.empty()) throw RuntimeError(kErrInputPastEnd);
+  if (lines.empty()) throw RuntimeError(kErrInputPastEnd, 0, dataFile + " line 1: missing");
   door.session.bulletinFileName = lines[0];
   return true;
 }
@@ -142,11 +142,18 @@ void AskTopTen(Door& door, const std::string& ask) {
 
   ClearScreen(door, 0);
   const std::string bulletin = Trim(s.bulletinFileName);
-  if (bulletin.empty()) throw RuntimeError(kErrBadFileName);
+  if (bulletin.empty()) {
+    throw RuntimeError(kErrBadFileName, 0,
+                       Trim(s.programName) + ".BUL line 1: (empty) is no bulletin's name");
+  }
   // A missing bulletin, or one shorter than its 14 lines, is a run-time error.
   const std::vector<std::string> lines = ReadTextLines(bulletin, kBulletinColours.size());
   for (size_t i = 0; i < kBulletinColours.size(); ++i) {
-    if (i >= lines.size()) throw RuntimeError(kErrInputPastEnd);
+    if (i >= lines.size()) {
+      throw RuntimeError(kErrInputPastEnd, 0, bulletin + " line " + std::to_string(i + 1) +
+                                                  ": missing (it has " +
+                                                  std::to_string(lines.size()) + " lines)");
+    }
     DisplayText(door, lines[i], {.fg = kBulletinColours[i], .bg = 0, .newlineAfter = 1});
   }
   PressEnter(door);

@@ -9,109 +9,53 @@
 
 #include "door/door_exit.hpp"
 #include "door/error_report.hpp"
-#include "platform/env_settings.hpp"
+#include "platform/inherited_fds.hpp"
 #include "platform/numbers.hpp"
 #include "screen/text_output.hpp"
+#include "serial/line_registry.hpp"
 #include "serial/serial.hpp"
 
 namespace hw {
 namespace {
 
-// Seconds the main flow has to end the call itself after a termination signal
-// before the handler restores the terminals and ends the process: longer than
-// the door's longest plain wait (5 s), after which a step boundary always comes.
+// Seconds the main flow has to end the call itself after SIGINT or SIGQUIT
+// before the last path restores the lines and terminals and ends the process:
+// longer than the door's longest plain wait (5 s), which such a signal cuts
+// short anyway.
 constexpr unsigned kGraceSeconds = 6;
-constexpr int kHighestComPort = 15;
 
-volatile sig_atomic_t g_termination = 0;
-volatile sig_atomic_t g_endCall = 0;
+// Colours off, cursor shown, the terminal's normal screen back: what the sysop's
+// terminal is sent when the process ends from a signal handler.
+constexpr char kSysopTtyReset[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
 
-// Settings as found at start, for the handler's last-resort restore (only
-// async-signal-safe calls are made there).
+// The sysop's terminal and standard input as found at start, registered with
+// the lines so that every way out puts them back.
 int g_sysopTtyFd = -1;
-termios g_sysopTty{};
-bool g_haveStdin = false;
-termios g_stdin{};
+int g_sysopTtySlot = -1;
+
+void RegisterTerminal(int fd, const char* resetBytes, int* slot) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return;
+  *slot = RegisterLine(fd, &tio, fcntl(fd, F_GETFL), resetBytes);
+}
 
 void SaveTerminalSettings() {
   g_sysopTtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (g_sysopTtyFd >= 0 && tcgetattr(g_sysopTtyFd, &g_sysopTty) != 0) {
+  if (g_sysopTtyFd >= 0) RegisterTerminal(g_sysopTtyFd, kSysopTtyReset, &g_sysopTtySlot);
+  if (g_sysopTtySlot < 0 && g_sysopTtyFd >= 0) {
     close(g_sysopTtyFd);
     g_sysopTtyFd = -1;
   }
-  g_haveStdin = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_stdin) == 0;
+  int stdinSlot = -1;  // kept to the end: restoring it then is right too
+  if (isatty(STDIN_FILENO)) RegisterTerminal(STDIN_FILENO, nullptr, &stdinSlot);
 }
 
 void ForgetSysopTty() {
+  UnregisterLine(g_sysopTtySlot);
+  g_sysopTtySlot = -1;
   const int fd = g_sysopTtyFd;
   g_sysopTtyFd = -1;
   if (fd >= 0) close(fd);
-}
-
-void RestoreTerminalsNow() {
-  if (g_sysopTtyFd >= 0) {
-    tcsetattr(g_sysopTtyFd, TCSANOW, &g_sysopTty);
-    // Colours off, cursor shown, the terminal's normal screen back.
-    static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[?1049l\r\n";
-    [[maybe_unused]] ssize_t n = write(g_sysopTtyFd, kReset, sizeof kReset - 1);
-  }
-  if (g_haveStdin) tcsetattr(STDIN_FILENO, TCSANOW, &g_stdin);
-}
-
-// The first signal asks the main flow to end the call (it restores everything
-// on its way out); a second one, or the grace alarm, ends the process here.
-void OnTermination(int sig) {
-  if (g_termination == 0 && sig != SIGALRM) {
-    g_termination = sig;
-    alarm(kGraceSeconds);
-    return;
-  }
-  RestoreTerminalsNow();
-  const int ending = g_termination != 0 ? g_termination : sig;
-  signal(ending, SIG_DFL);
-  raise(ending);
-  _exit(128 + ending);
-}
-
-// SIGTERM and SIGHUP are how a BBS ends a door (Synchronet sends SIGHUP, then
-// SIGTERM, then SIGKILL): the call ends as when the carrier drops, the drop file
-// written back and exit status 0. The line counts as gone from here on; a second
-// one changes nothing.
-void OnEndCall(int sig) {
-  if (g_endCall == 0) g_endCall = sig;
-  MarkLineHungUp();
-}
-
-void InstallTerminationHandlers() {
-  struct sigaction sa {};
-  sa.sa_handler = OnTermination;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a wait in poll() returns at once
-  for (int sig : {SIGINT, SIGQUIT, SIGALRM}) sigaction(sig, &sa, nullptr);
-  sa.sa_handler = OnEndCall;
-  for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
-
-// Everything the caller's line may turn out to use, known before the drop file
-// names the port: standard input and output for /FD or a "stdio" mapping, an
-// inherited descriptor, the mapped or default device of every COM port.
-CallerLineDevices CallerLine(const std::string& commandTail) {
-  CallerLineDevices line;
-  bool stdio = TailHasWord(commandTail, "/FD");
-  for (int port = 1; port <= kHighestComPort; ++port) {
-    const char* mapped = ComPortSetting(port);
-    const std::string_view mapping = mapped ? mapped : "";
-    if (mapping == "stdio") {
-      stdio = true;
-    } else if (mapping.starts_with("fd:")) {
-      line.fds.push_back(static_cast<int>(TextToInt16(mapping.substr(3))));
-    } else {
-      line.paths.push_back(mapping.empty() ? "/dev/ttyS" + std::to_string(port - 1)
-                                           : std::string(mapping));
-    }
-  }
-  if (stdio) line.fds.insert(line.fds.end(), {STDIN_FILENO, STDOUT_FILENO});
-  return line;
 }
 
 int RunCall(Door& door, const std::string& commandTail, const DoorMain& main) {
@@ -132,10 +76,6 @@ int RunCall(Door& door, const std::string& commandTail, const DoorMain& main) {
 
 }  // namespace
 
-int TerminationSignal() { return g_termination; }
-
-int EndCallSignal() { return g_endCall; }
-
 bool TailHasWord(std::string_view tail, std::string_view word) {
   size_t at = 0;
   while (at < tail.size()) {
@@ -155,19 +95,31 @@ std::string CommandTailFromArgs(int argc, char** argv) {
   return tail;
 }
 
+namespace {
+
+// The console start-up asks for once the caller's line is open; where it is
+// refused, the handlers' last resort leaves that terminal alone too.
+std::unique_ptr<LocalTerminal> SysopConsoleFor(std::span<const int> lineFds) {
+  std::unique_ptr<LocalTerminal> terminal = OpenSysopTerminal(lineFds);
+  if (!terminal->Attached()) ForgetSysopTty();
+  return terminal;
+}
+
+}  // namespace
+
 int RunDoor(int argc, char** argv, const DoorMain& main) {
-  InstallLineSignals();
+  // Before anything is opened: only these can be a line handed to the door.
+  RecordInheritedDescriptors();
+  InstallDoorSignals(kGraceSeconds);
   const std::string tail = CommandTailFromArgs(argc, argv);
   SaveTerminalSettings();
-  InstallTerminationHandlers();
 
   RealClock clock;
-  std::unique_ptr<LocalTerminal> terminal = OpenSysopTerminal(CallerLine(tail));
-  if (!terminal->Attached()) ForgetSysopTty();
-
   int code = 1;
   {
-    Door door(clock, std::move(terminal));
+    // Headless until start-up has opened the caller's line and decided on it.
+    Door door(clock, MakeHeadlessTerminal());
+    door.openSysopConsole = SysopConsoleFor;
     door.stepBoundary = CheckCarrierStep;
     code = RunCall(door, tail, main);
     ResetCallerColours(door);
@@ -175,7 +127,7 @@ int RunDoor(int argc, char** argv, const DoorMain& main) {
     door.local.Terminal().Shutdown();
   }
   ForgetSysopTty();
-  if (const int sig = g_termination) {
+  if (const int sig = TerminationSignal()) {
     signal(sig, SIG_DFL);
     raise(sig);
   }

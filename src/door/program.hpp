@@ -25,11 +25,4 @@ std::string CommandTailFromArgs(int argc, char** argv);
 // happens to hold those letters (/usr/local/..., a folder named fd).
 bool TailHasWord(std::string_view tail, std::string_view word);
 
-// The signal (SIGINT, SIGQUIT) that asked the door to end, 0 while none
-// has; the step boundary turns it into the end of the call.
-int TerminationSignal();
-// The signal (SIGTERM, SIGHUP) by which the BBS ended the call, 0 while none
-// has; the step boundary ends the call as a lost carrier does.
-int EndCallSignal();
-
 }  // namespace hw

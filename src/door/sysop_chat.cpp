@@ -6,7 +6,7 @@
 #include "door/input.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/sysop_keys.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/clock.hpp"
 #include "screen/clearing.hpp"
 #include "screen/status_line.hpp"
@@ -39,7 +39,8 @@ void SysopChat(Door& door) {
   const LocalTime opened = door.clock.Now();
   DisplayText(door, "Sysop CHAT active at " + HourMinuteText(opened),
               {.fg = 15, .bg = 0, .newlineAfter = 1});
-  const int startMinute = MinuteOfDay(opened);
+  // The chat's minutes, given back below, are counted on the steady clock.
+  const int64_t startMinute = MinuteStartSteadyMs(opened, door.clock.SteadyMs());
   s.chatActive = true;
   s.cursorRow = 3;
   s.cursorColumn = 1;
@@ -55,8 +56,8 @@ void SysopChat(Door& door) {
   const LocalTime closed = door.clock.Now();
   DisplayText(door, "Sysop CHAT ended at " + HourMinuteText(closed),
               {.fg = 15, .bg = 0, .newlineAfter = 1});
-  s.timeAdjust =
-      static_cast<int16_t>(s.timeAdjust - MinutesBetween(startMinute, MinuteOfDay(closed)));
+  s.timeAdjust = static_cast<int16_t>(s.timeAdjust -
+                                      MinutesSince(startMinute, door.clock.SteadyMs()));
   ShowStatusLine(door);
   s.chatActive = false;
   s.screenDisplay = displayWas;

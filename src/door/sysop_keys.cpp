@@ -7,8 +7,8 @@
 
 #include "door/call_log.hpp"
 #include "door/door_exit.hpp"
-#include "platform/cell_screen.hpp"
-#include "platform/keys.hpp"
+#include "console/cell_screen.hpp"
+#include "console/keys.hpp"
 #include "screen/clearing.hpp"
 #include "screen/status_line.hpp"
 #include "screen/text_output.hpp"

@@ -11,9 +11,10 @@
 
 #include "door/door_exit.hpp"
 #include "door/open_door.hpp"
+#include "door/time_check.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/sysop_keys.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
 #include "screen/clearing.hpp"
 #include "screen/text_output.hpp"
@@ -123,7 +124,7 @@ void SysopShell(Door& door) {
     CarrierLost(door);
   }
 
-  s.lastKeySeconds = SecondsSinceMidnight(door);
+  s.lastKeySeconds = KeySecondNow(door);
   ClearScreen(door, 0);
   NewLines(door, 2);
   DisplayText(door, "I'm back. Thanks for waiting!",

@@ -51,9 +51,11 @@ int16_t EffectiveKeyboardTimeout(const DoorSession& s) {
                                                             : s.keyboardTimeoutSeconds;
 }
 
+// Seconds since the last key, on the steady clock: a step of the time of day
+// (NTP, the sysop, daylight saving) is no silence, and midnight is no moment.
 int32_t Silence(Door& door, int32_t lastKeySeconds) {
-  const int32_t now = SecondsSinceMidnight(door);
-  return lastKeySeconds < 1 ? 0 : SecondsBetween(lastKeySeconds, now);
+  if (lastKeySeconds < 1) return 0;
+  return std::max(0, KeySecondNow(door) - lastKeySeconds);
 }
 
 bool LocalSession(const DoorSession& s) { return s.localMode && s.baudText == "LOCAL"; }
@@ -109,9 +111,11 @@ void RefreshLine(Door& door) {
 
 }  // namespace
 
+int32_t KeySecondNow(Door& door) { return static_cast<int32_t>(door.clock.SteadySeconds()); }
+
 void CheckTimeLimits(Door& door, int32_t& lastKeySeconds) {
   DoorSession& s = door.session;
-  if (lastKeySeconds < 1) lastKeySeconds = SecondsSinceMidnight(door);
+  if (lastKeySeconds < 1) lastKeySeconds = KeySecondNow(door);
   s.keyboardTimeoutSeconds = EffectiveKeyboardTimeout(s);
   if (Silence(door, lastKeySeconds) > s.keyboardTimeoutSeconds) KeyboardTimeout(door);
   if (s.minutesRemaining < kLastMinutes) TimeExpired(door);
@@ -120,7 +124,7 @@ void CheckTimeLimits(Door& door, int32_t& lastKeySeconds) {
 
 void CheckTime(Door& door, int32_t& lastKeySeconds) {
   // Silence is taken once, before anything the checks themselves take time for.
-  if (lastKeySeconds < 1) lastKeySeconds = SecondsSinceMidnight(door);
+  if (lastKeySeconds < 1) lastKeySeconds = KeySecondNow(door);
   const int32_t silence = Silence(door, lastKeySeconds);
   CheckTimeLimits(door, lastKeySeconds);
   if (!LocalSession(door.session) && InRefreshWindow(silence)) RefreshLine(door);
@@ -143,17 +147,18 @@ void RefreshStatusInSlot(Door& door) {
 int MsUntilTimeCheckDue(Door& door, bool lineCheck) {
   const DoorSession& s = door.session;
   if (s.minutesRemaining < kLastMinutes) return 0;
-  const LocalTime now = door.clock.Now();
-  const int32_t second = SecondsOfDay(now);
-  const int32_t silence = s.lastKeySeconds < 1 ? 0 : SecondsBetween(s.lastKeySeconds, second);
+  const int64_t steady = door.clock.SteadyMs();
+  const int32_t silence = Silence(door, s.lastKeySeconds);
   // The timeout fires once the silence is longer than the timeout.
   int32_t due = EffectiveKeyboardTimeout(s) + 1 - silence;
-  due = std::min(due, kStatusRefreshSeconds - second % kStatusRefreshSeconds);
   if (lineCheck && !LocalSession(s)) {
     if (const int32_t refresh = SecondsToRefresh(silence); refresh > 0)
       due = std::min(due, refresh);
   }
-  return MsUntilSecondsPass(now, due);
+  // The status line's slots are seconds of the day.
+  const LocalTime now = door.clock.Now();
+  const int32_t toSlot = kStatusRefreshSeconds - SecondsOfDay(now) % kStatusRefreshSeconds;
+  return std::min(MsUntilSteadySecondsPass(steady, due), MsUntilSecondsPass(now, toSlot));
 }
 
 }  // namespace hw

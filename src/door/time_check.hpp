@@ -8,6 +8,10 @@ namespace hw {
 
 void CheckTime(Door& door, int32_t& lastKeySeconds);
 
+// The reading lastKeySeconds holds: the second of the steady clock, so that the
+// silence since it counts real seconds whatever the time of day does.
+int32_t KeySecondNow(Door& door);
+
 // CheckTime without the line refresh: the keyboard timeout and the time limit
 // only (for waits that must not close the line, such as held output).
 void CheckTimeLimits(Door& door, int32_t& lastKeySeconds);

@@ -42,6 +42,16 @@ void GoLocal(DoorSession& s) {
   s.localMode = true;
 }
 
+// Lines 31 to 36 are optional; a call needs the others, a caller's name, the
+// minutes left and the port.
+void CheckLines(const DropLines& l) {
+  constexpr size_t kRequiredLines = 30;
+  l.Require(kRequiredLines);
+  l.Name(0);
+  l.MustBeNumber(4);
+  l.Port(28);
+}
+
 void TakeLines(DoorSession& s, DropLines& l) {
   s.userName = l[0];
   s.baudText = RateOfCode(l[1]);
@@ -81,7 +91,7 @@ void TakeLines(DoorSession& s, DropLines& l) {
   if (Upper(l[27]) == "LOCAL") GoLocal(s);
   s.comPortText = l[28];
   s.comPort = l.Port(28);
-  if (s.comPort < 1 || s.comPort > 15) {
+  if (!IsCallPort(s.comPort)) {
     s.comPort = 0;
     GoLocal(s);
   }
@@ -107,6 +117,7 @@ void ReadCallInfo(DoorSession& s, const DropContext&) {
   CheckDropFile(s.dropFilePath, kCallInfoTag);
   WithLineTag(kCallInfoTag, [&] {
     DropLines lines(s, kCallInfoLines, true);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
   s.screenDisplay = true;

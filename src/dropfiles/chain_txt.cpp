@@ -4,13 +4,14 @@
 
 #include "dropfiles/drop_files.hpp"
 #include "dropfiles/drop_text.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {
 namespace {
 
 constexpr int16_t kChainTag = 70;
-constexpr size_t kChainLines = 32;  // line 32 is WWIV's node; 33 on are kept only
+constexpr size_t kChainLines = 32;  // WWIV's lines 31 and 32 read, 33 on kept only
 constexpr int32_t kSecondsPerMinute = 60;
 constexpr int32_t kSecondsPerDay = 24 * 3600;
 constexpr int16_t kMaxNode = 999;
@@ -27,6 +28,27 @@ void TakeLogonSeconds(DoorSession& s, const std::string& line) {
   const int32_t seconds = std::clamp<int32_t>(TextToInt32Clamped(line), 0, kSecondsPerDay - 1);
   s.logonMinute = static_cast<int16_t>(seconds / kSecondsPerMinute);
   s.logonTime = TwoDigits(s.logonMinute / 60) + ":" + TwoDigits(s.logonMinute % 60);
+}
+
+// The file does not say which instance runs the door (WWIV's line 32 is the
+// board's network node, the same on every instance): the node is the one the
+// host's command line gives the door as PCBNODE or WCNODEID, else 1.
+int16_t NodeOfTheEnvironment() {
+  for (const char* variable : {"PCBNODE", "WCNODEID"}) {
+    const auto node = TextToInt16IfFits(SettingOr(variable, ""));
+    if (node && *node >= 1 && *node <= kMaxNode) return *node;
+  }
+  return 1;
+}
+
+// Lines 25 on are not read; a call needs the others, a
+// caller's name (the alias or the real name), the seconds left, the remote flag
+// and the port.
+void CheckLines(const DropLines& l) {
+  constexpr size_t kRequiredLines = 24;
+  l.Require(kRequiredLines);
+  if (!HoldsText(l[2])) l.Name(1);
+  for (const size_t number : {14, 15, 20}) l.MustBeNumber(number);
 }
 
 void TakeLines(DoorSession& s, DropLines& l) {
@@ -55,9 +77,7 @@ void TakeLines(DoorSession& s, DropLines& l) {
   s.dropBbsName = l[21];
   s.sysopName = l[22];
   TakeLogonSeconds(s, l[23]);
-  // WWIV's line 32, when it is a node number; every other writer has one node.
-  const auto node = TextToInt16IfFits(l[31]);
-  s.nodeNumber = node && *node >= 1 && *node <= kMaxNode ? *node : 1;
+  s.nodeNumber = NodeOfTheEnvironment();
 }
 
 }  // namespace
@@ -67,6 +87,7 @@ void ReadChainTxt(DoorSession& s, const DropContext&) {
   CheckDropFile(s.dropFilePath, kChainTag);
   WithLineTag(kChainTag, [&] {
     DropLines lines(s, kChainLines, true);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
   s.screenDisplay = true;

@@ -9,6 +9,7 @@
 #include "dropfiles/drop_files.hpp"
 #include "dropfiles/drop_text.hpp"
 #include "platform/env_settings.hpp"
+#include "platform/inherited_fds.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {
@@ -19,20 +20,23 @@ constexpr size_t kDoor32Lines = 11;
 constexpr int16_t kLineLocal = 0, kLineSerial = 1, kLineTelnet = 2;
 constexpr int16_t kMaxComPort = 15;
 
-// What a descriptor the door was handed is.
-enum class Handle { kNotOpen, kCallLine, kOther };
+// What a descriptor the door was handed is. One the door opened itself under
+// that number (its own terminal, say) was never handed.
+enum class Handle { kNotOpen, kNotGiven, kCallLine, kOther };
 
 Handle KindOfHandle(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return errno == EBADF ? Handle::kNotOpen : Handle::kOther;
+  if (!WasInherited(fd)) return Handle::kNotGiven;
   return isatty(fd) || S_ISSOCK(st.st_mode) ? Handle::kCallLine : Handle::kOther;
 }
 
-// Standard input and output can carry a call: terminals, sockets, pipes.
+// Standard input and output can carry a call: terminals, sockets, pipes that
+// the door was started with.
 bool StdioIsALine() {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
     struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
+    if (fstat(fd, &st) != 0 || !WasInherited(fd)) return false;
     if (!isatty(fd) && !S_ISSOCK(st.st_mode) && !S_ISFIFO(st.st_mode)) return false;
   }
   return true;
@@ -48,9 +52,36 @@ void GoLocal(DoorSession& s) {
   s.comPort = 0;
 }
 
+// Outside the call the handles are the BBS's process's: the line they name,
+// and what the door does with it, said for the sysop.
+void ReportLine(DoorSession& s, int16_t type, int32_t handle, std::string& report) {
+  const std::string named = "line 1 comm type " + std::to_string(type) + ", line 2 handle " +
+                            std::to_string(handle) + ": ";
+  if (type == kLineSerial) {
+    report = named + "the serial port " + s.comPortText + ", the device " +
+             ComPortSettingName(s.comPort) + " names, else /dev/ttyS" +
+             std::to_string(s.comPort - 1);
+  } else if (const char* setting = ComPortSetting(s.comPort)) {
+    report = named + ComPortSettingName(s.comPort) + "=" + setting +
+             " here, so the door takes that line and not the handle";
+  } else if (type == kLineLocal || handle == 0 || handle == -1) {
+    s.callerLine = "stdio";
+    report = named + "the door's standard input/output, which the BBS connects to the caller; " +
+             (type == kLineLocal ? "where they carry no call (no terminal, socket or pipe) the "
+                                   "door runs a local session"
+                                 : "where they carry no call (no terminal, socket or pipe) the "
+                                   "door stops with Device unavailable");
+  } else {
+    s.callerLine = "fd:" + std::to_string(handle);
+    report = named + "descriptor " + std::to_string(handle) +
+             ", the connection the BBS hands the door open; a door without that descriptor "
+             "open (or where it is no socket or terminal) stops with Device unavailable";
+  }
+}
+
 // Lines 1 and 2: the comm type and the handle. Writers differ in how they say
 // "standard input/output": 0/-1 (Synchronet), 2/0 (Mystic on Unix), 2/-1.
-void TakeLine(DoorSession& s, DropLines& l) {
+void TakeLine(DoorSession& s, DropLines& l, std::string* report) {
   const int16_t type = l.Int16(0);
   const int32_t handle = l.Int32(1);
   s.comPort = 1;
@@ -58,12 +89,14 @@ void TakeLine(DoorSession& s, DropLines& l) {
     // The handle of a serial line is its port where it is one (1 to 15).
     if (handle >= 1 && handle <= kMaxComPort) s.comPort = static_cast<int16_t>(handle);
     s.comPortText = "COM" + std::to_string(s.comPort);
+    if (report) ReportLine(s, type, handle, *report);
     return;
   }
   if (type != kLineLocal && type != kLineTelnet) {
     l.Refuse(0, kErrIllegalFunctionCall, "is no comm type");
   }
   s.comPortText = "COM1";
+  if (report) return ReportLine(s, type, handle, *report);
   // HATCHWORK_COM1 still says which line the door takes.
   if (PortOverridden(s.comPort)) return;
   if (type == kLineLocal || handle == 0 || handle == -1) {
@@ -82,6 +115,8 @@ void TakeLine(DoorSession& s, DropLines& l) {
       return;
     case Handle::kNotOpen:
       l.Refuse(1, kErrDeviceUnavailable, "is no open handle");
+    case Handle::kNotGiven:
+      l.Refuse(1, kErrDeviceUnavailable, "is no handle the door was given");
     case Handle::kOther:
       l.Refuse(1, kErrDeviceUnavailable, "is no socket or terminal");
   }
@@ -95,8 +130,17 @@ bool EmulationHasAnsi(const std::string& line) {
   return code >= 1 && code <= 4;
 }
 
-void TakeLines(DoorSession& s, DropLines& l) {
-  TakeLine(s, l);
+// A call needs all 11 lines, the comm type and handle, a caller's name (the
+// real name or the handle) and the minutes left.
+void CheckLines(const DropLines& l) {
+  l.Require(kDoor32Lines);
+  for (const size_t number : {0, 1, 8}) l.MustBeNumber(number);
+  if (!HoldsText(l[5])) l.Name(6);
+}
+
+void TakeLines(DoorSession& s, DropLines& l, std::string* report) {
+  CheckLines(l);
+  TakeLine(s, l, report);
   s.baudText = s.localMode ? "LOCAL" : l[2];
   s.lockedRateText = s.baudText;
   s.dropBbsName = l[3];
@@ -119,7 +163,7 @@ void ReadDoor32(DoorSession& s, const DropContext& ctx) {
   CheckDropFile(s.dropFilePath, kDoor32Tag);
   WithLineTag(kDoor32Tag, [&] {
     DropLines lines(s, kDoor32Lines, true);
-    TakeLines(s, lines);
+    TakeLines(s, lines, ctx.lineReport);
   });
   s.screenDisplay = true;
   LogonAtNow(s, ctx);

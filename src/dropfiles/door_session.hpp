@@ -76,6 +76,9 @@ struct DoorSession {
   int16_t logonMinute = 0, doorStartMinute = 0, currentMinute = 0, minutesInDoor = 0,
           minutesUsed = 0, timeAdjust = 0, minutesRemaining = 0, minutesAllowed = 0,
           elapsedMinutes = 0;
+  // The steady clock's reading when doorStartMinute began: the minutes in the
+  // door are counted on it, so a step of the time of day takes none away.
+  int64_t doorStartSteadyMs = 0;
   std::string secondsLeftText, eventTime;
   int16_t timeCredits = 0;
 
@@ -128,7 +131,7 @@ struct DoorSession {
   int16_t irqNumber = 0;
   bool useFossil = false;
   uint16_t fossilStatus = 0;
-  int32_t lastKeySeconds = 0;
+  int32_t lastKeySeconds = 0;  // on the steady clock (Clock::SteadySeconds)
   std::string inputText;
   bool noNewlineOnce = false;
   int16_t keyboardTimeoutSeconds = 0;

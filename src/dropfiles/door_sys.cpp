@@ -23,13 +23,22 @@ std::string DashedDate(const std::string& line) {
   return Mid(line, 1, 2) + "-" + Mid(line, 4, 2) + "-" + Right(line, 2);
 }
 
+// A call needs the lines of the older, shorter form at least, a port, a
+// caller's name and the minutes left.
+void CheckLines(const DropLines& l) {
+  l.Require(kShortFormLines);
+  l.Port(0);
+  l.Name(9);
+  l.MustBeNumber(18);
+}
+
 void TakeLines(DoorSession& s, DropLines& l) {
   // l[0] is line 1.
   s.comPortText = l[0];
   s.comPort = l.Port(0);
   s.connectRateText = l[1];
   s.baudText = l[1];
-  if (s.comPort < 1 || s.comPort > 15) {
+  if (!IsCallPort(s.comPort)) {
     s.comPort = 0;
     s.localMode = true;
     s.baudText = "LOCAL";
@@ -92,6 +101,19 @@ void TakeLines(DoorSession& s, DropLines& l) {
   l.KeepEmptyLines({6, 7, 8, 9, 15, 19});
 }
 
+// Some writers put the logon time in 12-hour form (ENiGMA½ writes 03:47 at
+// 15:47). A logon read as lying 12 hours or more before the door's start (a
+// time "in the future" is one of yesterday) is the 12-hour reading of a logon
+// 12 hours later; only 01:00 to 12:59 can be such a reading. The line itself
+// is written back as read.
+int16_t LogonMinuteBefore(const LocalTime& now, int16_t logon) {
+  constexpr int kDay = 24 * 60, kHalfDay = 12 * 60;
+  const int hour = logon / 60;
+  if (logon < 0 || hour < 1 || hour > 12) return logon;
+  const int elapsed = ((MinuteOfDay(now) - logon) % kDay + kDay) % kDay;
+  return elapsed < kHalfDay ? logon : static_cast<int16_t>((logon + kHalfDay) % kDay);
+}
+
 }  // namespace
 
 void ReadDoorSys(DoorSession& s, const DropContext& ctx) {
@@ -99,9 +121,14 @@ void ReadDoorSys(DoorSession& s, const DropContext& ctx) {
   CheckDropFile(s.dropFilePath, kDoorSysTag);
   WithLineTag(kDoorSysTag, [&] {
     DropLines lines(s, kDoorSysLines, true);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
-  if (s.logonTime.empty()) LogonAtNow(s, ctx);
+  if (s.logonTime.empty()) {
+    LogonAtNow(s, ctx);
+  } else {
+    s.logonMinute = LogonMinuteBefore(ctx.now, s.logonMinute);
+  }
 }
 
 void WriteDoorSys(const DoorSession& s, const DropContext&) {

@@ -25,6 +25,15 @@ int16_t NodeOfName(const std::string& path) {
   return 1;
 }
 
+// Line 13 is optional; a call needs the others, a port, a caller's first name
+// and the minutes left.
+void CheckLines(const DropLines& l) {
+  l.Require(kDorinfoLines - 1);
+  l.Port(3);
+  l.Name(6);
+  l.MustBeNumber(11);
+}
+
 void TakeLines(DoorSession& s, DropLines& l) {
   s.dropBbsName = l[0];
   s.dorinfoSysopFirst = l[1];
@@ -64,6 +73,7 @@ void ReadDorinfo(DoorSession& s, const DropContext& ctx) {
   CheckDropFile(s.dropFilePath, kDorinfoTag);
   WithLineTag(kDorinfoTag, [&] {
     DropLines lines(s, kDorinfoLines, true);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
   s.nodeNumber = NodeOfName(s.dropFilePath);

@@ -21,18 +21,26 @@ namespace hw {
 struct DropContext {
   LocalTime now;                          // one reading of the clock
   std::vector<std::string> configLines;   // the door configuration file's lines as read
+  // Set when the file is read for the sysop outside the call (zqtool): the
+  // handles it names are the BBS's process's, so they are neither looked at
+  // nor taken, and what the door would do with them is written here.
+  std::string* lineReport = nullptr;
 };
 
-// Thrown by CheckDropFile when the drop file is missing; the door shows
-// "Error reading System File!!", waits, and reports error 53 with the tag.
+// Thrown by CheckDropFile when the drop file is missing (or is no regular file);
+// the door shows "Error reading System File!!", waits, and reports error 53 with
+// the tag.
 struct MissingDropFile {
   int16_t lineTag;
-  std::string path;  // as the door looked for it, for the sysop's report
+  std::string path;                   // as the door looked for it, for the sysop's report
+  std::string problem = "no such file";  // what is there instead ("is a folder")
 };
 // Thrown when PCBOARD.SYS is shorter than its record ("Error reading PCBOARD.SYS").
-struct ShortPcboardSys {};
+struct ShortPcboardSys {
+  std::string detail;  // the file and its length
+};
 
-// Throws MissingDropFile{lineTag} when no file exists at path.
+// Throws MissingDropFile{lineTag} when no regular file exists at path.
 void CheckDropFile(std::string_view path, int16_t lineTag);
 
 void ReadDoorSys(DoorSession& s, const DropContext& ctx);
@@ -54,7 +62,8 @@ void WriteTriBbs(const DoorSession& s, const DropContext& ctx);
 void ReadUserInfo(DoorSession& s, const DropContext& ctx);
 void WriteUserInfo(const DoorSession& s, const DropContext& ctx);
 // Read only: no BBS reads DOOR32.SYS or CHAIN.TXT back. DOOR32.SYS puts the
-// caller's line it names into s.callerLine (after checking the handle).
+// caller's line it names into s.callerLine (after checking the handle, unless
+// ctx.lineReport is set).
 void ReadDoor32(DoorSession& s, const DropContext& ctx);
 void ReadChainTxt(DoorSession& s, const DropContext& ctx);
 

@@ -4,19 +4,35 @@
 #include <algorithm>
 
 #include "platform/clock.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
+#include "platform/path_problem.hpp"
 
 namespace hw {
 
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (!IsDigit(c)) return false;
   }
   return true;
+}
+
+// Three letters and a digit ("COM2", "com2:"), then anything that is not one
+// more letter or digit of the same word.
+bool IsPortWord(std::string_view text) {
+  if (text.size() < 4 || !IsLetter(text[0]) || !IsLetter(text[1]) || !IsLetter(text[2])) {
+    return false;
+  }
+  size_t at = 3;
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  return at > 3 && (at == text.size() || !IsLetter(text[at]));
 }
 
 }  // namespace
@@ -63,6 +79,24 @@ DropLines::DropLines(DoorSession& s, size_t count, bool trim)
   if (trim) {
     for (std::string& line : lines_) line = Trim(line);
   }
+}
+
+void DropLines::Require(size_t needed) const {
+  const size_t had = static_cast<size_t>(s_.dropLinesRead);
+  if (had >= needed) return;
+  throw RuntimeError(kErrInputPastEnd, 0,
+                     name_ + " line " + std::to_string(had + 1) + ": missing (the file has " +
+                         std::to_string(had) + " of the " + std::to_string(needed) +
+                         " lines a call needs)");
+}
+
+const std::string& DropLines::Name(size_t index) const {
+  if (!HoldsText(lines_[index])) Refuse(index, kErrIllegalFunctionCall, "is no caller's name");
+  return lines_[index];
+}
+
+void DropLines::MustBeNumber(size_t index) const {
+  if (!HoldsNumber(lines_[index])) Refuse(index, kErrIllegalFunctionCall, "is no number");
 }
 
 void DropLines::Refuse(size_t index, int16_t number, std::string_view why) const {
@@ -131,6 +165,21 @@ std::string DropFileName(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+bool HoldsNumber(std::string_view text) {
+  size_t at = text.find_first_not_of(' ');
+  if (at == std::string_view::npos) return false;
+  if (text[at] == '+' || text[at] == '-') ++at;
+  if (at < text.size() && text[at] == '.') ++at;
+  return at < text.size() && IsDigit(text[at]);
+}
+
+bool HoldsText(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) > ' ' && c != '\x7F') return true;
+  }
+  return false;
+}
+
 std::string ShownValue(std::string_view value) {
   constexpr size_t kShown = 24;
   if (value.empty()) return "(empty)";
@@ -166,10 +215,16 @@ std::string Right(std::string_view text, size_t len) {
 
 int16_t PortNumberOf(std::string_view portLine) {
   if (AllDigits(portLine)) return TextToInt16(portLine);
-  if (portLine.size() < 3) {
-    throw RuntimeError(kErrIllegalFunctionCall, 0, "port line shorter than three characters");
+  if (Upper(portLine) == "LOCAL") return 0;
+  if (!IsPortWord(portLine)) {
+    throw RuntimeError(kErrIllegalFunctionCall, 0, ShownValue(portLine) + " is no port");
   }
   return TextToInt16(portLine.substr(3));
+}
+
+bool IsCallPort(int16_t port) {
+  constexpr int16_t kHighestPort = 15;
+  return (port >= 1 && port <= kHighestPort) || (port > 0 && ComPortSetting(port) != nullptr);
 }
 
 int16_t MinuteOfText(std::string_view hhmm) {
@@ -194,13 +249,15 @@ std::string TodayMmDdYy(const DropContext& ctx) {
 
 uint8_t ByteValue(int32_t value) {
   if (value < 0 || value > 255) {
-    throw RuntimeError(kErrIllegalFunctionCall, 0, "value does not fit one byte");
+    throw RuntimeError(kErrIllegalFunctionCall, 0, std::to_string(value) + " does not fit one byte");
   }
   return static_cast<uint8_t>(value);
 }
 
 void CheckDropFile(std::string_view path, int16_t lineTag) {
-  if (!FileLength(path).has_value()) throw MissingDropFile{lineTag, std::string(path)};
+  if (FileLength(path).has_value()) return;
+  std::string problem = PathProblem(path);
+  throw MissingDropFile{lineTag, std::string(path), problem.empty() ? kNoSuchFile : problem};
 }
 
 }  // namespace hw

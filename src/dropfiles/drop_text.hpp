@@ -29,6 +29,15 @@ class DropLines {
   // than kMaxDropFileBytes is refused.
   DropLines(DoorSession& s, size_t count, bool trim);
 
+  // What a broken file (cut short by a full disk, empty, not a drop file at all)
+  // is refused by, before the call starts and so before anything is written
+  // back: the first line the file lacks of the `needed` a call takes (Input Past
+  // End); a caller's name line that holds nothing to show; a line that holds no
+  // number where one must be (Illegal Function Call). Each names file and line.
+  void Require(size_t needed) const;
+  const std::string& Name(size_t index) const;
+  void MustBeNumber(size_t index) const;
+
   // Index 0 is line 1.
   const std::string& operator[](size_t index) const { return lines_[index]; }
   const std::vector<std::string>& All() const { return lines_; }
@@ -47,8 +56,8 @@ class DropLines {
   int32_t Carried32(size_t index);
   // The line goes back exactly as read (a value the session cannot hold).
   void KeepAsRead(size_t index) { Keep(index, std::nullopt); }
-  // The port of a port line ("COM2:", "COM2" or "2"); a line of fewer than
-  // three characters that is no number is Illegal Function Call.
+  // The port of a port line ("COM2:", "COM2" or "2"); a line that is no port
+  // (see PortNumberOf) is Illegal Function Call.
   int16_t Port(size_t index) const;
   // Lines the file had empty go back empty, except the door's own lines (the
   // 1-based numbers of the lines whose fields the door changes).
@@ -72,6 +81,12 @@ TextFile ReadDropText(const DoorSession& s);
 std::string DropFileName(std::string_view path);
 // A value as an error detail shows it: control bytes as "?", at most 24 characters.
 std::string ShownValue(std::string_view value);
+// Whether a text starts with a number as the text-to-number rule reads one
+// (blanks, an optional sign, then a digit or a point and a digit).
+bool HoldsNumber(std::string_view text);
+// Whether a text holds something to show: a byte other than blanks, NULs and
+// control bytes.
+bool HoldsText(std::string_view text);
 
 // Writes the format's lines followed by the kept extra lines, with the line end
 // the file was read with (CR LF unless every line ended in LF), the kept lines
@@ -82,11 +97,15 @@ void WriteFormatLines(const DoorSession& s, std::vector<std::string> lines);
 // the end gives an empty text.
 std::string Mid(std::string_view text, size_t start, size_t len = std::string_view::npos);
 std::string Right(std::string_view text, size_t len);
-// The port number of a port line such as "COM2:": the value of the text after
-// its first three characters; a line of digits alone ("2", as WWIV writes it) is
-// the number. A shorter line that is no number is RuntimeError 5 (Illegal
-// Function Call).
+// The port number of a port line such as "COM2:": the value of the digits after
+// its first three letters ("COM", any case; a colon or anything else may follow
+// them); a line of digits alone ("2", as WWIV writes it) is the number; "LOCAL"
+// is port 0. Any other line is RuntimeError 5 (Illegal Function Call): a line
+// that is no port is no local session either.
 int16_t PortNumberOf(std::string_view portLine);
+// True when COMn is a port the door takes a call on: 1 to 15, or any higher one
+// that HATCHWORK_COMn maps to a line. Elsewhere the file tells of a local logon.
+bool IsCallPort(int16_t port);
 // Minute of the day of an "hh:mm" text: first two characters x 60 + last two.
 int16_t MinuteOfText(std::string_view hhmm);
 // The logon line of CALLINFO.BBS and USERINFO.DAT ("hh:mm" and more): kept

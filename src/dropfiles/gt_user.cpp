@@ -58,6 +58,25 @@ void TakeRate(DoorSession& s, const std::string& rate) {
   }
 }
 
+// A call needs the line, a caller's first name (word 2) and the minutes left
+// and allowed (words 8 and 9).
+void CheckLine(const DoorSession& s, const std::vector<std::string>& lines) {
+  const std::string name = DropFileName(s.dropFilePath);
+  if (lines.empty()) {
+    throw RuntimeError(kErrInputPastEnd, 0, name + " line 1: missing (the file is empty)");
+  }
+  const std::string line = Trim(lines[0]);
+  const auto p = BlankPositions(line);
+  const auto refuse = [&](const std::string& why) {
+    throw RuntimeError(kErrIllegalFunctionCall, 0,
+                       name + " line 1: " + ShownValue(line) + " " + why);
+  };
+  if (!HoldsText(Field(line, p, 2))) refuse("names no caller");
+  if (!HoldsNumber(Field(line, p, 8)) || !HoldsNumber(Field(line, p, 9))) {
+    refuse("holds no minutes left (words 8 and 9)");
+  }
+}
+
 void TakeLine(DoorSession& s, const std::string& line, const DropContext& ctx) {
   const auto p = BlankPositions(line);
   s.securityLevel = line.empty() ? 63 : LevelOfAccess(line[0]);
@@ -88,7 +107,8 @@ void ReadGtUser(DoorSession& s, const DropContext& ctx) {
   CheckDropFile(s.dropFilePath, kGtUserTag);
   WithLineTag(kGtUserTag, [&] {
     const std::vector<std::string> lines = ReadDropText(s).lines;
-    TakeLine(s, lines.empty() ? std::string() : Trim(lines[0]), ctx);
+    CheckLine(s, lines);
+    TakeLine(s, Trim(lines[0]), ctx);
   });
   s.screenDisplay = true;
 }

@@ -25,6 +25,15 @@ int32_t LineSixteenSeconds(DropLines& l) {
   return seconds > 0 ? INT32_MAX : INT32_MIN;
 }
 
+// Line 33 is optional; a call needs the others, a caller's name, the port and
+// the minutes left.
+void CheckLines(const DropLines& l) {
+  l.Require(kSfDoorsLines - 1);
+  l.Name(1);
+  l.MustBeNumber(5);
+  l.MustBeNumber(6);
+}
+
 void TakeLines(DoorSession& s, DropLines& l) {
   s.userRecordNumber = l.Carried16(0);
   s.userName = l[1];
@@ -82,6 +91,7 @@ void ReadSfDoors(DoorSession& s, const DropContext& ctx) {
   CheckDropFile(s.dropFilePath, kSfDoorsTag);
   WithLineTag(kSfDoorsTag, [&] {
     DropLines lines(s, kSfDoorsLines, true);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
 }

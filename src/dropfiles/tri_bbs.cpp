@@ -9,6 +9,14 @@ namespace {
 constexpr int16_t kTriBbsTag = 73;
 constexpr size_t kTriBbsLines = 18;
 
+// A call needs all 18 lines, a caller's name, the minutes left, the node and
+// the port.
+void CheckLines(const DropLines& l) {
+  l.Require(kTriBbsLines);
+  l.Name(1);
+  for (const size_t number : {6, 10, 11}) l.MustBeNumber(number);
+}
+
 void TakeLines(DoorSession& s, DropLines& l) {
   s.userRecordNumber = l.Carried16(0);
   s.isSysop = s.userRecordNumber == 1;
@@ -48,6 +56,7 @@ void ReadTriBbs(DoorSession& s, const DropContext& ctx) {
   CheckDropFile(s.dropFilePath, kTriBbsTag);
   WithLineTag(kTriBbsTag, [&] {
     DropLines lines(s, kTriBbsLines, false);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
   s.screenDisplay = true;

@@ -10,6 +10,13 @@ namespace {
 constexpr int16_t kUserInfoTag = 75;
 constexpr size_t kUserInfoLines = 19;
 
+// A call needs all 19 lines, a caller's name and the minutes left.
+void CheckLines(const DropLines& l) {
+  l.Require(kUserInfoLines);
+  l.Name(0);
+  l.MustBeNumber(7);
+}
+
 void TakeLines(DoorSession& s, DropLines& l) {
   s.userName = l[0];
   s.baudText = l[1];
@@ -41,6 +48,7 @@ void ReadUserInfo(DoorSession& s, const DropContext&) {
   CheckDropFile(s.dropFilePath, kUserInfoTag);
   WithLineTag(kUserInfoTag, [&] {
     DropLines lines(s, kUserInfoLines, true);
+    CheckLines(lines);
     TakeLines(s, lines);
   });
 }

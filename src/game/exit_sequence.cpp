@@ -8,12 +8,14 @@
 #include "door/door_exit.hpp"
 #include "door/file_display.hpp"
 #include "door/pause_prompts.hpp"
+#include "game/player_file.hpp"
 #include "game/sysop_cfg.hpp"
 #include "platform/dos_path.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
 #include "screen/local_video.hpp"
+#include "web/web_folder.hpp"
 
 namespace zq {
 
@@ -21,14 +23,17 @@ namespace {
 
 constexpr int16_t kClosingScreenSeconds = 2;
 
-// Without a round in this session there is no score: a listed caller keeps the
-// listed one instead of being set to 0.
-std::optional<int32_t> SessionScore(const TriviaState& trivia) {
-  if (trivia.scoreText.empty()) return std::nullopt;
-  return hw::TextToInt32(trivia.scoreText);
-}
-
 }  // namespace
+
+void WriteCallerTopTen(Game& game) {
+  // Without a round in this session there is no score: a listed caller keeps
+  // the listed one instead of being set to 0.
+  const hw::LocalTime now = game.door.clock.Now();
+  WriteTopTenScoredUnderLock(
+      game.door.session, now,
+      [&game] { return ScoreForTopTen(game.trivia, game.door.session.userName); },
+      [&](const TopTenTable& table) { PublishTopTen(game.door.session, table, now); });
+}
 
 void CopyBulletin(const std::string& from, const std::string& destination) {
   std::string to = hw::Trim(destination);
@@ -54,7 +59,7 @@ void ExitSequence(Game& game) {
   hw::Door& door = game.door;
   hw::ClearScreen(door, 0);
   hw::ClearScreen(door, 0);
-  WriteTopTen(door.session, door.clock.Now(), SessionScore(game.trivia));
+  WriteCallerTopTen(game);
   hw::ShowFile(door, "0006.DAT", 0, 0);
   hw::WaitSeconds(door, kClosingScreenSeconds);
   hw::ShowFile(door, "0005.DAT", 0, 0);

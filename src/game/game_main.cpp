@@ -10,6 +10,8 @@
 #include "door/pause_prompts.hpp"
 #include "game/exit_sequence.hpp"
 #include "game/league_ledger.hpp"
+#include "game/pack_choice.hpp"
+#include "game/pack_places.hpp"
 #include "game/round.hpp"
 #include "game/session_log.hpp"
 #include "game/sysop_cfg.hpp"
@@ -29,10 +31,13 @@ constexpr int16_t kBannerSeconds = 4;
 // On the first day of a month every start-up wipes the scores.
 void MonthlyReset(Game& game) {
   if (hw::DateText(game.door.clock.Now()).substr(3, 2) != "01") return;
-  try {
-    hw::DeleteFile(kPlayerFileName);
-  } catch (const std::exception&) {
-    // As with a failing "del": the start-up goes on.
+  // The packs' places go with the records that hold ZQ.DAT's.
+  for (const char* name : {kPlayerFileName, kPlacesFileName}) {
+    try {
+      hw::DeleteFile(name);
+    } catch (const std::exception&) {
+      // As with a failing "del": the start-up goes on.
+    }
   }
 }
 
@@ -122,20 +127,22 @@ void ShowLeagueStandings(Game& game) {
 // Prompts until 1, E or H (or L in a league); the menu is not redrawn between tries.
 std::string ReadMenuChoice(Game& game) {
   for (;;) {
-    hw::GetInput(game.door, {.maxLength = 0,
-                             .timeoutSeconds = kPromptTimeoutSeconds,
-                             .echoFg = 11,
-                             .echoBg = 0,
-                             .returnAtMax = 1,
-                             .prompt = "",
-                             .promptFg = 13,
-                             .promptBg = 0,
-                             .promptRow = 22,
-                             .promptCol = 43,
-                             .echo = 1});
+    const hw::InputOptions prompt{.maxLength = 0,
+                                  .timeoutSeconds = kPromptTimeoutSeconds,
+                                  .echoFg = 11,
+                                  .echoBg = 0,
+                                  .returnAtMax = 1,
+                                  .prompt = "",
+                                  .promptFg = 13,
+                                  .promptBg = 0,
+                                  .promptRow = 22,
+                                  .promptCol = 43,
+                                  .echo = 1};
+    hw::GetInput(game.door, prompt);
     const std::string choice = hw::Upper(game.door.session.inputText);
     if (choice == "1" || choice == "E" || choice == "H") return choice;
     if (choice == "L" && !JoinedLeagueFolder().empty()) return choice;
+    EraseRefusedInput(game.door, prompt);
   }
 }
 
@@ -146,6 +153,7 @@ std::string ReadMenuChoice(Game& game) {
   door.configLines.clear();
   MonthlyReset(game);
   ReadStartupConfig(game);
+  game.options = ReadGameOptions();
   if (!StartedLocal(game.commandTail)) {
     AppendSessionLog(door.session.userName, door.clock.Now());
     AskAnsi(game);
@@ -161,8 +169,7 @@ void MainMenu(Game& game) {
     DrawMenu(game);
     const std::string choice = ReadMenuChoice(game);
     if (choice == "1") {
-      game.trivia.questionFilePath = "ZQ.DAT";
-      PlayRound(game);
+      if (ChoosePack(game)) PlayRound(game);
     } else if (choice == "L") {
       ShowLeagueStandings(game);
     } else if (choice == "H") {
@@ -177,10 +184,10 @@ void MainMenu(Game& game) {
 }
 
 void GameMain(hw::Door& door, const std::string& commandTail) {
-  Game game{door, {}, commandTail};
-  door.session.programTitle = "ZQ TRIVIA ";
+  Game game{door, {}, commandTail, {}};
+  door.session.programTitle = kProgramTitle;
   door.session.programVersion = std::string("Version ") + kVersionNumber;
-  door.session.programName = "ZQKWZ1";
+  door.session.programName = kProgramName;
   hw::OpenDoor(door, commandTail);
   hw::WithErrorTrap(door, [&] { RunGame(game); });
 }

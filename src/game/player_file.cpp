@@ -1,5 +1,8 @@
 #include "game/player_file.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -53,11 +56,12 @@ struct Found {
   PlayerRecord record;
 };
 
-// The first record holding the name, read block by block.
-std::optional<Found> FindPlayer(const hw::RecordFile& file, std::string_view wanted) {
+// The first record from record `from` on holding the name, read block by block.
+std::optional<Found> FindPlayer(const hw::RecordFile& file, std::string_view wanted,
+                                uint32_t from = 1) {
   std::vector<char> block(size_t{kScanBlockRecords} * kRecordSize);
   const uint32_t count = file.Count();
-  for (uint32_t first = 1; first <= count;) {
+  for (uint32_t first = from; first <= count;) {
     const uint32_t got = file.ReadRecords(first, kScanBlockRecords, block.data());
     for (uint32_t i = 0; i < got && first + i <= count; ++i) {
       const std::string_view record(block.data() + size_t{i} * kRecordSize, kRecordSize);
@@ -77,9 +81,34 @@ std::optional<Found> PlayerAt(const hw::RecordFile& file, uint32_t n, std::strin
   return Found{n, DecodePlayer(record)};
 }
 
+PlayerFileMark MarkOf(const hw::RecordFile& file) {
+  struct stat st {};
+  if (fstat(file.Fd(), &st) != 0) return {};
+  return {.newPlayer = true,
+          .device = static_cast<uint64_t>(st.st_dev),
+          .inode = static_cast<uint64_t>(st.st_ino),
+          .records = file.Count()};
+}
+
+// The caller's record now, under the file's lock: the one found (or taken) last
+// time when it still holds the name, else found again. A player new at load is
+// looked for only in the records added since, unless the file was replaced or
+// cut (every save writes its own record or appends one).
+std::optional<Found> FindAgain(const hw::RecordFile& file, const TriviaState& trivia,
+                               std::string_view wanted) {
+  if (auto found = PlayerAt(file, trivia.playerRecordNumber, wanted)) return found;
+  const PlayerFileMark& then = trivia.playerFileAtLoad;
+  const PlayerFileMark now = MarkOf(file);
+  const bool sameFile = then.newPlayer && now.newPlayer && then.device == now.device &&
+                        then.inode == now.inode && now.records >= then.records;
+  return FindPlayer(file, wanted, sameFile ? then.records + 1 : 1);
+}
+
 uint32_t NewRecordNumber(const hw::RecordFile& file) {
   const uint32_t count = file.Count();
-  if (count == UINT32_MAX) throw hw::RuntimeError(hw::kErrOverflow);
+  if (count == UINT32_MAX) {
+    throw hw::RuntimeError(hw::kErrOverflow, 0, file.Path() + ": no record number left");
+  }
   return count + 1;
 }
 
@@ -96,6 +125,13 @@ bool FitsScore(std::string_view scoreText) {
   } catch (const hw::RuntimeError&) {
     return false;
   }
+}
+
+// The score the round counts from and shows: as stored, unless it lies beyond
+// the limit it counts as.
+void ShowScore(TriviaState& trivia, const std::string& stored) {
+  trivia.loadedScore = ScoreValue(stored);
+  trivia.scoreText = FitsScore(stored) ? stored : hw::PlainNumber(trivia.loadedScore);
 }
 
 }  // namespace
@@ -115,10 +151,9 @@ void LoadPlayer(TriviaState& trivia, const std::string& userName) {
     trivia.playerName = p.name;
     trivia.questionNumberText = p.questionNumber;
     trivia.reservedFields = p.reserved;
-    trivia.loadedScore = ScoreValue(p.score);
-    // Shown as stored, unless it lies beyond the limit it counts as.
-    trivia.scoreText = FitsScore(p.score) ? p.score : hw::PlainNumber(trivia.loadedScore);
+    ShowScore(trivia, p.score);
     trivia.playerRecordNumber = found->number;
+    trivia.playerFileAtLoad = {};
     return;
   }
   trivia.playerName = userName;
@@ -127,6 +162,7 @@ void LoadPlayer(TriviaState& trivia, const std::string& userName) {
   trivia.loadedScore = 0;
   trivia.reservedFields.fill(kNewPlayerReserved);
   trivia.playerRecordNumber = NewRecordNumber(file);
+  trivia.playerFileAtLoad = MarkOf(file);
 }
 
 void SavePlayer(TriviaState& trivia, const std::string& userName, const hw::LocalTime& now) {
@@ -142,20 +178,35 @@ void SavePlayer(TriviaState& trivia, const std::string& userName, const hw::Loca
   file.LockExclusive();  // released when the file is closed
   // The record found at load may since have moved (the file was reset and
   // refilled) or, for a new player, been taken by another node.
-  auto found = PlayerAt(file, trivia.playerRecordNumber, wanted);
-  if (!found) found = FindPlayer(file, wanted);
-  const int16_t score = Saturated(int64_t{found ? ScoreValue(found->record.score) : 0} + gain);
+  const std::optional<Found> found = FindAgain(file, trivia, wanted);
   if (found) {
     record.name = found->record.name;
     record.reserved = found->record.reserved;
   }
-  record.score = hw::PlainNumber(score);
+  // A stored score the round did not change goes back as it stands, also one
+  // beyond what the round can count to.
+  record.score =
+      found && gain == 0
+          ? hw::Trim(found->record.score)
+          : hw::PlainNumber(
+                Saturated(int64_t{found ? ScoreValue(found->record.score) : 0} + gain));
   const uint32_t n = found ? found->number : NewRecordNumber(file);
   file.Write(n, EncodePlayer(record));
 
   trivia.playerRecordNumber = n;
-  trivia.scoreText = record.score;
-  trivia.loadedScore = score;
+  trivia.playerFileAtLoad = {};
+  ShowScore(trivia, record.score);
+}
+
+std::optional<int32_t> ScoreForTopTen(const TriviaState& trivia, const std::string& userName) {
+  if (trivia.scoreText.empty()) return std::nullopt;
+  const int32_t unsaved = int32_t{ScoreValue(trivia.scoreText)} - trivia.loadedScore;
+  hw::RecordFile file = OpenPlayers(trivia.playerFilePath);
+  file.LockExclusive();  // a save's write is never seen half done
+  const std::optional<Found> found = FindAgain(file, trivia, WantedName(userName));
+  if (!found) return hw::TextToInt32Clamped(trivia.scoreText);
+  const int64_t score = int64_t{hw::TextToInt32Clamped(found->record.score)} + unsaved;
+  return static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace zq

@@ -2,6 +2,7 @@
 // The player score file PLAYERS.DAT: one 64-byte record per caller who has
 // played, found by name.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,15 @@ void LoadPlayer(TriviaState& trivia, const std::string& userName);
 // to the score the file holds now, so that nodes playing under one name keep
 // every node's points. Under an exclusive lock of the file the record found at
 // load is read again; only when it no longer holds the caller is the file
-// searched again (a caller not in the file is appended). Afterwards scoreText is
-// the score saved.
+// searched again (for a player new at load only the records added since, unless
+// the file was replaced or cut; a caller not in the file is appended). A stored
+// score the round did not change is written back as it stands. Afterwards
+// scoreText is the score saved.
 void SavePlayer(TriviaState& trivia, const std::string& userName, const hw::LocalTime& now);
+// The caller's score for the top ten: what the caller's record holds now (other
+// nodes may have saved to it since this one did) plus what this session has won
+// and not yet saved; the session's own score when the file no longer holds the
+// caller; nullopt without a round in this session.
+std::optional<int32_t> ScoreForTopTen(const TriviaState& trivia, const std::string& userName);
 
 }  // namespace zq

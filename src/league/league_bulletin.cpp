@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "console/cp437.hpp"
 #include "league/ftn_address.hpp"
-#include "platform/cp437.hpp"
 #include "platform/name_for_others.hpp"
 
 namespace league {

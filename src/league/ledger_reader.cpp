@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "platform/cp437.hpp"
+#include "console/cp437.hpp"
 
 namespace league {
 

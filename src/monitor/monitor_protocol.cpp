@@ -1,7 +1,10 @@
 #include "monitor/monitor_protocol.hpp"
 
 #include "platform/errors.hpp"
+#include <stdexcept>
+
 #include "platform/little_endian.hpp"
+#include "platform/name_for_others.hpp"
 #include "platform/numbers.hpp"
 
 namespace hw {
@@ -13,7 +16,10 @@ constexpr uint8_t kFullScreenFlag = 1;
 // Unchanged cells between two changed ones cost less sent along than a new run.
 constexpr int kRunJoinGap = 2;
 
+// A longer payload would wrap the two-byte length and its rest would read as
+// frames of its own: every field is cut before it gets here.
 std::string Frame(MonitorMessage type, std::string_view payload) {
+  if (payload.size() > kMaxFramePayload) throw std::length_error("monitor frame too long");
   std::string frame(kFrameHeaderBytes, '\0');
   PutU8(frame, 0, static_cast<uint8_t>(type));
   PutU16(frame, 1, static_cast<uint16_t>(payload.size()));
@@ -32,11 +38,13 @@ std::optional<uint16_t> U16Of(const MonitorFrame& frame, MonitorMessage type) {
   return GetU16(frame.payload, 0);
 }
 
-// Field texts never hold a line end, so one field cannot pose as another.
-std::string OneLine(std::string_view text) {
-  std::string out(text);
+// A field's text: control bytes blanked (it can neither pose as another field
+// nor reach a terminal as a sequence), cut to its limit.
+std::string FieldText(std::string_view text, size_t maxBytes) {
+  std::string out(text.substr(0, maxBytes));
   for (char& c : out) {
-    if (c == '\r' || c == '\n') c = ' ';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
   }
   return out;
 }
@@ -78,9 +86,9 @@ std::optional<uint16_t> DecodeHello(const MonitorFrame& frame) {
 
 std::string EncodeStatus(const NodeStatus& status) {
   const std::string text = "node=" + PlainNumber(status.node) + "\n" +
-                           "caller=" + OneLine(status.caller) + "\n" +
+                           "caller=" + NameForOthers(status.caller) + "\n" +
                            "left=" + PlainNumber(status.minutesLeft) + "\n" +
-                           "line=" + OneLine(status.line) + "\n" +
+                           "line=" + FieldText(status.line, kMaxLineTextBytes) + "\n" +
                            "in_door=" + PlainNumber(status.minutesInDoor) + "\n";
   return Frame(MonitorMessage::kStatus, text);
 }
@@ -172,7 +180,9 @@ std::optional<uint16_t> DecodeKey(const MonitorFrame& frame) {
   return U16Of(frame, MonitorMessage::kKey);
 }
 
-std::string EncodeBye(std::string_view reason) { return Frame(MonitorMessage::kBye, reason); }
+std::string EncodeBye(std::string_view reason) {
+  return Frame(MonitorMessage::kBye, FieldText(reason, kMaxReasonBytes));
+}
 
 std::string DecodeBye(const MonitorFrame& frame) {
   return frame.type == MonitorMessage::kBye ? frame.payload : std::string{};

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 
 namespace hw {
 
@@ -25,7 +25,13 @@ enum class MonitorMessage : uint8_t {
 };
 
 inline constexpr size_t kFrameHeaderBytes = 3;
-inline constexpr size_t kMaxFramePayload = 65535;
+// No message needs more (a full screen is 4008 bytes): a frame is never made
+// longer, and a reader takes none longer.
+inline constexpr size_t kMaxFramePayload = 8192;
+// The texts a door sends are cut to these, control bytes blanked: the caller's
+// name as written for others (NameForOthers), the line's description, a reason.
+inline constexpr size_t kMaxLineTextBytes = 64;
+inline constexpr size_t kMaxReasonBytes = 200;
 
 struct MonitorFrame {
   MonitorMessage type{};

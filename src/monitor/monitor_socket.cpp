@@ -1,6 +1,7 @@
 #include "monitor/monitor_socket.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/env_settings.hpp"
@@ -21,6 +23,12 @@ constexpr mode_t kSocketMode = 0600;
 constexpr int kListenBacklog = 8;
 constexpr std::string_view kPrefix = "node", kSuffix = ".sock";
 
+std::string OctalMode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
   addr = {};
   addr.sun_family = AF_UNIX;
@@ -30,45 +38,79 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
 }
 
 // The folder must be a real directory (not a link to one) of this user, closed
-// to everyone else; a folder of ours with wider rights is closed.
-bool PrepareFolder(const std::string& folder, std::string* why) {
+// to everyone else; a folder of ours with wider rights is closed. Checked and
+// closed on one descriptor, which the socket's work then goes through: a folder
+// put in its place meanwhile is never the one used. -1 with the reason in *why.
+int PrepareFolder(const std::string& folder, std::string* why) {
   if (mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST) {
     *why = folder + ": " + std::strerror(errno);
-    return false;
+    return -1;
   }
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+  if (dir < 0 || fstat(dir, &st) != 0 || st.st_uid != geteuid()) {
     *why = folder + ": not a folder of this user";
-    return false;
+    if (dir >= 0) close(dir);
+    return -1;
   }
-  if ((st.st_mode & 0777) != kFolderMode && chmod(folder.c_str(), kFolderMode) != 0) {
+  if ((st.st_mode & 0777) != kFolderMode && fchmod(dir, kFolderMode) != 0) {
     *why = folder + ": " + std::strerror(errno);
-    return false;
+    close(dir);
+    return -1;
   }
-  return true;
+  return dir;
+}
+
+// The name inside the folder, reached through its descriptor.
+std::string ThroughFolder(int dir, std::string_view name) {
+  return "/proc/self/fd/" + std::to_string(dir) + "/" + std::string(name);
 }
 
 // A socket nobody answers on is what a door that ended without cleaning up
 // leaves; anything else at the path (a live door, a file) is left alone.
-bool ClearStaleSocket(const std::string& path, std::string* why) {
+bool ClearStaleSocket(int dir, const std::string& name, const std::string& path,
+                      std::string* why) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (!S_ISSOCK(st.st_mode)) {
     *why = path + ": not a socket";
     return false;
   }
-  const int probe = ConnectToMonitorSocket(path);
+  const int probe = ConnectToMonitorSocket(ThroughFolder(dir, name));
   if (probe >= 0) {
     close(probe);
     *why = path + ": another door is serving this node";
     return false;
   }
-  if (errno != ECONNREFUSED || unlink(path.c_str()) != 0) {
+  if (errno != ECONNREFUSED || unlinkat(dir, name.c_str(), 0) != 0) {
     *why = path + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
+
+int BindAndListen(int dir, const std::string& name, const std::string& path, std::string* why) {
+  sockaddr_un addr{};
+  FillAddress(ThroughFolder(dir, name), addr);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *why = std::string("socket: ") + std::strerror(errno);
+    return -1;
+  }
+  // The socket is born owner-only; the folder already keeps others out.
+  const mode_t oldMask = umask(0777 & ~kSocketMode);
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  umask(oldMask);
+  if (!bound || fchmodat(dir, name.c_str(), kSocketMode, 0) != 0 ||
+      listen(fd, kListenBacklog) != 0) {
+    *why = path + ": " + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool PeerIsUs(uid_t uid) { return uid == geteuid() || uid == 0; }
 
 }  // namespace
 
@@ -82,26 +124,16 @@ std::string MonitorSocketPath(const std::string& folder, int node) {
 
 int ListenForMonitors(const std::string& folder, int node, std::string* why) {
   const std::string path = MonitorSocketPath(folder, node);
+  const std::string name = std::string(kPrefix) + PlainNumber(node) + std::string(kSuffix);
   sockaddr_un addr{};
   if (!FillAddress(path, addr)) {
     *why = path + ": the path is too long for a socket";
     return -1;
   }
-  if (!PrepareFolder(folder, why) || !ClearStaleSocket(path, why)) return -1;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    *why = std::string("socket: ") + std::strerror(errno);
-    return -1;
-  }
-  // The socket is born owner-only; the folder already keeps others out.
-  const mode_t oldMask = umask(0777 & ~kSocketMode);
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  umask(oldMask);
-  if (!bound || chmod(path.c_str(), kSocketMode) != 0 || listen(fd, kListenBacklog) != 0) {
-    *why = path + ": " + std::strerror(errno);
-    close(fd);
-    return -1;
-  }
+  const int dir = PrepareFolder(folder, why);
+  if (dir < 0) return -1;
+  const int fd = ClearStaleSocket(dir, name, path, why) ? BindAndListen(dir, name, path, why) : -1;
+  close(dir);
   return fd;
 }
 
@@ -111,7 +143,41 @@ bool PeerMayMonitor(int fd) {
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
     return false;
   }
-  return peer.uid == geteuid() || peer.uid == 0;
+  return PeerIsUs(peer.uid);
+}
+
+std::string MonitorFolderProblem(const std::string& folder) {
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) {
+    return errno == ENOENT ? "no such folder (no door has served monitors here)"
+                           : std::strerror(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return "not a real folder (a link or a file)";
+  if (!PeerIsUs(st.st_uid)) return "belongs to uid " + std::to_string(st.st_uid) + ", not to you";
+  if ((st.st_mode & 077) != 0) {
+    return "open to others (mode " + OctalMode(st.st_mode) + "): not a door's monitor folder";
+  }
+  if (access(folder.c_str(), R_OK | X_OK) != 0) {
+    return "no right to read it (owner uid " + std::to_string(st.st_uid) + ", mode " +
+           OctalMode(st.st_mode) + "): run as the door's user or root";
+  }
+  return {};
+}
+
+std::string MonitorServerProblem(const std::string& path, int fd) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || !PeerIsUs(st.st_uid)) {
+    return path + ": not a socket of yours or root's";
+  }
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
+    return path + ": who serves it is unknown";
+  }
+  if (!PeerIsUs(peer.uid)) {
+    return path + ": served by uid " + std::to_string(peer.uid) + ", not by you or root";
+  }
+  return {};
 }
 
 int ConnectToMonitorSocket(const std::string& path) {

@@ -22,6 +22,14 @@ int ListenForMonitors(const std::string& folder, int node, std::string* why);
 // as root (SO_PEERCRED: the credentials it had when it connected).
 bool PeerMayMonitor(int fd);
 
+// What keeps a monitor from trusting the folder: empty when it is a real
+// directory of this user or root, closed to everyone else, and readable by us;
+// else what is wrong, in the sysop's words.
+std::string MonitorFolderProblem(const std::string& folder);
+// The same for a node's socket, connected on fd: the file belongs to this user
+// or root, and so does the process that serves it (SO_PEERCRED). Empty when so.
+std::string MonitorServerProblem(const std::string& path, int fd);
+
 // A connected, blocking socket to the path; -1 with errno set when it fails.
 int ConnectToMonitorSocket(const std::string& path);
 

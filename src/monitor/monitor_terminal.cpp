@@ -2,13 +2,15 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "monitor/monitor_socket.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 
 namespace hw {
 namespace {
@@ -41,9 +43,12 @@ Stalled WhyStalled(ssize_t n) {
 }  // namespace
 
 MonitorTerminal::MonitorTerminal(std::unique_ptr<LocalTerminal> inner, int listenFd,
-                                 std::string socketPath, std::function<NodeStatus()> status)
+                                 std::string socketPath, std::function<NodeStatus()> status,
+                                 std::chrono::milliseconds helloPatience)
     : inner_(std::move(inner)),
       listenFd_(listenFd),
+      helloTimerFd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)),
+      helloPatience_(helloPatience),
       socketPath_(std::move(socketPath)),
       status_(std::move(status)) {
   struct stat st {};
@@ -61,6 +66,7 @@ void MonitorTerminal::Shutdown() {
     }
     monitors_.clear();
     close(listenFd_);
+    if (helloTimerFd_ >= 0) close(helloTimerFd_);
     // Removed only while it is still the one this door bound.
     struct stat st {};
     if (lstat(socketPath_.c_str(), &st) == 0 && st.st_ino == socketInode_) {
@@ -110,6 +116,9 @@ size_t MonitorTerminal::ExtraPollFds(std::span<pollfd> out) const {
   size_t n = 0;
   if (shut_ || out.empty()) return 0;
   out[n++] = {.fd = listenFd_, .events = POLLIN, .revents = 0};
+  if (helloTimerFd_ >= 0 && HelloPending() && n < out.size()) {
+    out[n++] = {.fd = helloTimerFd_, .events = POLLIN, .revents = 0};
+  }
   for (const auto& m : monitors_) {
     if (n == out.size()) break;
     const short events = static_cast<short>(POLLIN | (m->out.empty() ? 0 : POLLOUT));
@@ -125,7 +134,46 @@ void MonitorTerminal::Service() {
     if (m->fd >= 0 && !m->out.empty()) Flush(*m);
     if (m->fd >= 0) ReadFrom(*m);
   }
+  DropSilent();
   std::erase_if(monitors_, [](const auto& m) { return m->fd < 0; });
+  ArmHelloTimer();
+}
+
+bool MonitorTerminal::HelloPending() const {
+  return std::any_of(monitors_.begin(), monitors_.end(),
+                     [](const auto& m) { return m->fd >= 0 && !m->greeted; });
+}
+
+void MonitorTerminal::DropSilent() {
+  if (!timerArmedFor_ && helloTimerFd_ >= 0) return;  // nobody is awaited
+  uint64_t expirations = 0;
+  if (helloTimerFd_ >= 0 && read(helloTimerFd_, &expirations, sizeof expirations) < 0) {
+    expirations = 0;  // EAGAIN: not due yet
+  }
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& m : monitors_) {
+    if (m->fd >= 0 && !m->greeted && now >= m->helloBy) Drop(*m, "no hello in time");
+  }
+}
+
+void MonitorTerminal::ArmHelloTimer() {
+  if (helloTimerFd_ < 0) return;
+  itimerspec when{};  // all zero: disarmed
+  std::optional<std::chrono::steady_clock::time_point> first;
+  for (const auto& m : monitors_) {
+    if (m->fd >= 0 && !m->greeted && (!first || m->helloBy < *first)) first = m->helloBy;
+  }
+  if (first == timerArmedFor_) return;
+  timerArmedFor_ = first;
+  if (first) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        first->time_since_epoch())
+                        .count();
+    // A time of zero would disarm the timer.
+    when.it_value = {.tv_sec = static_cast<time_t>(ns / 1000000000),
+                     .tv_nsec = static_cast<long>(ns % 1000000000) + (ns == 0 ? 1 : 0)};
+  }
+  timerfd_settime(helloTimerFd_, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 void MonitorTerminal::AcceptMonitors() {
@@ -134,6 +182,7 @@ void MonitorTerminal::AcceptMonitors() {
     if (fd < 0) return;  // EAGAIN: nobody else is knocking
     auto m = std::make_unique<Monitor>();
     m->fd = fd;
+    m->helloBy = std::chrono::steady_clock::now() + helloPatience_;
     if (!PeerMayMonitor(fd)) {
       Drop(*m, "refused: only the door's own user and root may monitor");
     } else if (monitors_.size() >= kMaxMonitors) {

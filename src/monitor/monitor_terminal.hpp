@@ -10,14 +10,16 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "monitor/monitor_protocol.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 
 namespace hw {
 
@@ -26,8 +28,10 @@ class MonitorTerminal final : public LocalTerminal {
   // listenFd: a listening, non-blocking socket (ListenForMonitors), owned from
   // now on; socketPath is removed at Shutdown. status is asked whenever a
   // monitor is greeted and whenever the status rows change.
+  // helloPatience: how long a connection may stay silent before it is dropped.
   MonitorTerminal(std::unique_ptr<LocalTerminal> inner, int listenFd, std::string socketPath,
-                  std::function<NodeStatus()> status);
+                  std::function<NodeStatus()> status,
+                  std::chrono::milliseconds helloPatience = kHelloPatience);
   ~MonitorTerminal() override;
 
   void Present(const CellScreen& screen) override;
@@ -47,8 +51,12 @@ class MonitorTerminal final : public LocalTerminal {
 
   size_t MonitorCount() const { return monitors_.size(); }
 
-  // At most this many monitors at once (the rest of the poll set is theirs).
-  static constexpr size_t kMaxMonitors = kMaxExtraPollFds - 1;
+  // At most this many monitors at once (the rest of the poll set is theirs
+  // beside the listening socket and the hello timer).
+  static constexpr size_t kMaxMonitors = kMaxExtraPollFds - 2;
+  // A connection that has not said hello by then is dropped, so that silent
+  // connections cannot fill the places of the sysop's monitors.
+  static constexpr std::chrono::milliseconds kHelloPatience{5000};
   // Keys waiting from monitors beyond this are dropped.
   static constexpr size_t kMaxQueuedKeys = 64;
 
@@ -58,6 +66,7 @@ class MonitorTerminal final : public LocalTerminal {
     FrameReader in{16};  // a monitor only ever sends short frames
     std::string out;     // the rest of a frame the socket did not take yet
     bool greeted = false;
+    std::chrono::steady_clock::time_point helloBy{};
     bool needsFull = true;  // sent nothing yet, or dropped frames since
     ScreenWords sent{};
     ScreenCursor sentCursor{};
@@ -72,9 +81,17 @@ class MonitorTerminal final : public LocalTerminal {
   void Drop(Monitor& m, const std::string& reason);  // says why, then forgets it
   void Forget(Monitor& m);
   void Service();
+  // The timer is armed for the first hello still awaited, and is polled only
+  // then: nothing wakes the door while no connection is pending.
+  void ArmHelloTimer();
+  void DropSilent();
+  bool HelloPending() const;
 
   std::unique_ptr<LocalTerminal> inner_;
   int listenFd_;
+  int helloTimerFd_;
+  std::optional<std::chrono::steady_clock::time_point> timerArmedFor_;  // none: disarmed
+  std::chrono::milliseconds helloPatience_;
   std::string socketPath_;
   ino_t socketInode_ = 0;
   std::function<NodeStatus()> status_;

@@ -67,6 +67,12 @@ LocalTime RealClock::Now() {
   return FromTm(tm, static_cast<int>(ts.tv_nsec / 1000000));
 }
 
+int64_t RealClock::SteadyMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * kMsPerSecond + ts.tv_nsec / 1'000'000;
+}
+
 int RealClock::Wait(std::span<pollfd> fds, int timeoutMs) {
   const int n = poll(fds.data(), fds.size(), timeoutMs);
   // A signal (SIGHUP raising the carrier flag) ends the wait early; the caller
@@ -75,9 +81,15 @@ int RealClock::Wait(std::span<pollfd> fds, int timeoutMs) {
   return n;
 }
 
-FakeClock::FakeClock(LocalTime start) : startEpochMs_(ToEpochMs(start)) {}
+// The steady reading starts a day in (a machine up for a while), on the same
+// millisecond of its second as the time of day, so that both begin their
+// seconds together until the time of day is stepped.
+FakeClock::FakeClock(LocalTime start)
+    : startEpochMs_(ToEpochMs(start)), steadyOriginMs_(86'400 * kMsPerSecond + start.millisecond) {}
 
 LocalTime FakeClock::Now() { return FromEpochMs(startEpochMs_ + elapsedMs_); }
+
+int64_t FakeClock::SteadyMs() { return steadyOriginMs_ + elapsedMs_; }
 
 void FakeClock::Set(LocalTime t) {
   // Scheduled actions are relative to the elapsed time, so move the origin.
@@ -172,19 +184,33 @@ std::string HourMinuteText(const LocalTime& t) { return TimeText(t).substr(0, 5)
 
 int MsToNextSecond(const LocalTime& t) { return 1000 - t.millisecond; }
 
-int64_t MsOfDay(const LocalTime& t) { return SecondsOfDay(t) * kMsPerSecond + t.millisecond; }
+namespace {
 
-int64_t MsBetween(int64_t fromMsOfDay, int64_t toMsOfDay) {
-  constexpr int64_t kMsPerDay = 86'400 * kMsPerSecond;
-  const int64_t difference = toMsOfDay - fromMsOfDay;
-  return difference < 0 ? difference + kMsPerDay : difference;
-}
-
-int MsUntilSecondsPass(const LocalTime& t, int64_t seconds) {
+int MsUntilSecondsPassFrom(int64_t msIntoSecond, int64_t seconds) {
   if (seconds <= 0) return 0;
   constexpr int64_t kLongestWaitMs = 86'400 * kMsPerSecond;
-  const int64_t ms = seconds * kMsPerSecond - t.millisecond;
+  const int64_t ms = seconds * kMsPerSecond - msIntoSecond;
   return static_cast<int>(ms < kLongestWaitMs ? ms : kLongestWaitMs);
+}
+
+}  // namespace
+
+int MsUntilSecondsPass(const LocalTime& t, int64_t seconds) {
+  return MsUntilSecondsPassFrom(t.millisecond, seconds);
+}
+
+int MsUntilSteadySecondsPass(int64_t steadyMs, int64_t seconds) {
+  return MsUntilSecondsPassFrom(steadyMs % kMsPerSecond, seconds);
+}
+
+int64_t MinuteStartSteadyMs(const LocalTime& now, int64_t steadyMs) {
+  return steadyMs - (now.second * kMsPerSecond + now.millisecond);
+}
+
+int64_t MinutesSince(int64_t minuteStartSteadyMs, int64_t steadyMs) {
+  constexpr int64_t kMsPerMinute = 60 * kMsPerSecond;
+  const int64_t ms = steadyMs - minuteStartSteadyMs;
+  return ms < 0 ? 0 : ms / kMsPerMinute;
 }
 
 }  // namespace hw

@@ -1,7 +1,8 @@
 #include "platform/dos_path.hpp"
 
 #include <dirent.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -25,34 +26,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of dir whose name equals name ignoring ASCII case. When several do
-// (door.sys and DOOR.SYS side by side) the smallest name wins, so the choice
-// does not depend on the directory's order.
-std::string FindIgnoringCase(const std::string& dir, std::string_view name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return {};
-  std::string best;
-  while (const dirent* e = readdir(d)) {
-    const std::string_view entry(e->d_name);
-    if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
-  }
-  closedir(d);
-  return best;
-}
-
-// "C:\DOORS\ZQ" -> "/DOORS/ZQ": separators unified, drive letter dropped.
-std::string LinuxForm(std::string_view dosName) {
-  if (dosName.size() >= 2 && dosName[1] == ':' &&
-      ((dosName[0] >= 'A' && dosName[0] <= 'Z') || (dosName[0] >= 'a' && dosName[0] <= 'z'))) {
-    dosName.remove_prefix(2);
-  }
-  std::string out(dosName);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
-
 std::vector<std::string> Components(const std::string& path) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -65,10 +38,55 @@ std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
+std::string FindIgnoringCaseAt(const std::string& dir, std::string_view name) {
+  const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string match = FindIgnoringCase(fd, name);
+  close(fd);
+  return match;
+}
+
 }  // namespace
 
+bool OthersMayWrite(const struct stat& folder) {
+  const bool ownedBySysop = folder.st_uid == 0 || folder.st_uid == geteuid();
+  return !ownedBySysop || (folder.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) != 0;
+}
+
+std::string FindIgnoringCase(int dirFd, std::string_view name) {
+  struct stat st {};
+  if (fstat(dirFd, &st) != 0 || !S_ISDIR(st.st_mode) || OthersMayWrite(st)) return {};
+  // A descriptor of our own for the listing: the caller's stays where it is.
+  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return {};
+  DIR* d = fdopendir(listFd);
+  if (d == nullptr) {
+    close(listFd);
+    return {};
+  }
+  std::string best;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view entry(e->d_name);
+    if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  closedir(d);
+  return best;
+}
+
+std::string LinuxPathForm(std::string_view dosName) {
+  if (dosName.size() >= 2 && dosName[1] == ':' &&
+      ((dosName[0] >= 'A' && dosName[0] <= 'Z') || (dosName[0] >= 'a' && dosName[0] <= 'z'))) {
+    dosName.remove_prefix(2);
+  }
+  std::string out(dosName);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
 std::string ResolveDosPath(std::string_view dosName) {
-  const std::string path = LinuxForm(dosName);
+  const std::string path = LinuxPathForm(dosName);
   if (path.empty() || Exists(path)) return path;
 
   // resolved is the directory found so far ("" = the current directory).
@@ -79,7 +97,7 @@ std::string ResolveDosPath(std::string_view dosName) {
         resolved.empty() || resolved.back() == '/' ? resolved : resolved + '/';
     std::string name = part;
     if (lookingUp && !Exists(prefix + part)) {
-      const std::string match = FindIgnoringCase(resolved, part);
+      const std::string match = FindIgnoringCaseAt(resolved, part);
       if (match.empty()) {
         lookingUp = false;
       } else {

@@ -5,8 +5,9 @@
 // line tag of the place where it happened; the module trap hands it to ReportError.
 // DoorExit ends a call: main() turns it into the exit status, tests catch it.
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace hw {
 
@@ -30,33 +31,47 @@ enum ErrorNumber : int16_t {
   kErrPathNotFound = 76,
 };
 
-struct RuntimeError : std::runtime_error {
-  RuntimeError(int16_t number, int16_t lineTag = 0, const std::string& what = "run-time error")
-      : std::runtime_error(what), number(number), lineTag(lineTag) {}
+// A run-time error: its number in the door's message table, the line tag of the
+// place where it happened, and its detail: what the error met, for the sysop
+// ("DOOR.SYS line 46: 32768 does not fit", "write ZQKWZ.LOG: No space left on
+// device"). The detail is the one place that context is kept: it is what() too,
+// and the error report shows it below the message, in HATCHW.ERR and in
+// CALLS.LOG. Empty only where the message of the number says all there is.
+struct RuntimeError : std::exception {
+  RuntimeError(int16_t number, int16_t lineTag = 0, std::string detail = {})
+      : number(number), lineTag(lineTag), detail(std::move(detail)) {}
+  const char* what() const noexcept override {
+    return detail.empty() ? "run-time error" : detail.c_str();
+  }
   int16_t number;
   int16_t lineTag;
-  // For the sysop: what was wrong and where ("DOOR.SYS line 46: 32768 does not
-  // fit"); empty when the message of the number says all there is.
   std::string detail;
 };
 
-// A RuntimeError with its detail, which is also its what().
-inline RuntimeError DetailedError(int16_t number, int16_t lineTag, const std::string& detail) {
-  RuntimeError e(number, lineTag, detail);
-  e.detail = detail;
-  return e;
+// The same as the constructor; kept for the places that read better with it.
+inline RuntimeError DetailedError(int16_t number, int16_t lineTag, std::string detail) {
+  return RuntimeError(number, lineTag, std::move(detail));
 }
+
+// The door's exit statuses, for the BBS that started it: a call that ended
+// (normally, hung up, out of time, thrown out) is 0; an error report 1; a
+// start-up refused before a call began (no configuration named, a drop file of
+// no known kind or too short to read) 2. A termination signal gives 128 + it.
+inline constexpr int kExitCallEnded = 0;
+inline constexpr int kExitErrorReport = 1;
+inline constexpr int kExitStartupRefused = 2;
 
 // Thrown by CloseDoor, CarrierLost and ReportError after their work: never caught
 // anywhere but in main() and in tests.
 struct DoorExit {
-  int exitCode = 0;
+  int exitCode = kExitCallEnded;
 };
 
 // Maps an errno value from a failed file operation to the door's error number.
 int16_t ErrorNumberFromErrno(int err);
 
-// Throws the RuntimeError matching errno (with the given line tag).
+// Throws the RuntimeError matching errno (with the given line tag); its detail
+// is what was done and what the system said ("open DOOR.SYS: Is a directory").
 [[noreturn]] void ThrowFileError(int err, int16_t lineTag = 0,
                                  const std::string& what = "file error");
 

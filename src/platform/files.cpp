@@ -10,8 +10,12 @@
 #include <climits>
 #include <cstdlib>
 
+#include <sys/random.h>
+
 #include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
+#include "platform/file_place.hpp"
+#include "platform/path_problem.hpp"
 
 namespace hw {
 
@@ -21,44 +25,98 @@ namespace {
 // rather than an unbounded allocation.
 constexpr size_t kMaxLineBytes = 65535;
 constexpr size_t kChunkBytes = 64 * 1024;
+// What a file read line by line is read in: small, as each byte may end a line
+// that waits until it is taken.
+constexpr size_t kLinePieceBytes = 4096;
+// How often a place is looked up again when what lay there changed between the
+// look and the open (another node creating the file at the same moment).
+constexpr int kPlaceAttempts = 3;
+// DOS text ends at its first Ctrl-Z: what a shorter text rewritten in place is
+// padded with until its length is cut.
+constexpr char kDosTextEnd = '\x1A';
 
-// Owns a descriptor; closes it on every way out.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
+using Fd = OwnedFd;
 
- private:
-  int fd_;
-};
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // What is read must be a regular file: opening a FIFO to read would wait for a
 // writer that never comes, and a device has no end. O_NONBLOCK lets such an
 // open return so that it can be refused; on a regular file it changes nothing.
-int OpenOrThrow(const std::string& path, int flags, mode_t mode = 0666) {
-  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
-  if (reading) flags |= O_NONBLOCK;
+int OpenForReading(std::string_view dosName) {
+  const std::string shown(dosName);
+  const ReadPlace place = PlaceForReading(dosName);
+  if (place.folder.get() < 0) ThrowFileError(errno, 0, "open " + shown);
   int fd;
   do {
-    fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+    fd = openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowFileError(errno, 0, "open " + path);
+  if (fd < 0) ThrowFileError(errno, 0, "open " + shown);
   struct stat st {};
-  if (reading && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    throw RuntimeError(kErrPathFileAccess, 0, "not a regular file: " + path);
+    throw RuntimeError(kErrPathFileAccess, 0,
+                       shown + ": " + (S_ISDIR(st.st_mode) ? kIsAFolder : kNotARegularFile));
   }
   return fd;
+}
+
+[[noreturn]] void RefuseSpecial(const FilePlace& place, const std::string& shown) {
+  const char* why = S_ISBLK(place.st.st_mode) ? ": a block device is never written"
+                    : S_ISCHR(place.st.st_mode) || S_ISFIFO(place.st.st_mode)
+                        ? ": not written into, a device or FIFO that another user may have placed"
+                        : ": not a regular file";
+  throw DetailedError(kErrPathFileAccess, 0, shown + why);
+}
+
+// Opens an existing entry of a place for writing, without following anything,
+// and checks it is still what was looked at. -1 when it changed meanwhile.
+int OpenExisting(const FilePlace& place, int flags, bool special, const std::string& shown) {
+  if (special) flags = O_WRONLY | O_NONBLOCK;  // a FIFO nobody reads fails at once
+  const int fd = openat(place.Folder(), place.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return -1;
+    ThrowFileError(errno, 0, "open " + shown);
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !SameEntry(st, place.st)) {
+    close(fd);
+    return -1;
+  }
+  if (special) {
+    // Once open, the writes wait as any writer's.
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+// Opens a file for writing under the rules of PlaceForWriting: an existing
+// plain file as it is, a new one made where the name points (O_EXCL), a device
+// or FIFO only when specialOk and the sysop placed it.
+int OpenForWriting(std::string_view dosName, int flags, bool specialOk) {
+  const std::string shown(dosName);
+  for (int attempt = 0; attempt < kPlaceAttempts; ++attempt) {
+    const FilePlace place = PlaceForWriting(dosName);
+    if (place.name.empty() || (place.exists && S_ISDIR(place.st.st_mode))) {
+      ThrowFileError(EISDIR, 0, "open " + shown);
+    }
+    int fd;
+    if (!place.exists) {
+      fd = openat(place.Folder(), place.name.c_str(),
+                  flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) ThrowFileError(errno, 0, "open " + shown);
+    } else if (S_ISREG(place.st.st_mode)) {
+      fd = OpenExisting(place, flags, false, shown);
+    } else if (specialOk && MayWriteIntoSpecial(place)) {
+      fd = OpenExisting(place, flags, true, shown);
+    } else {
+      RefuseSpecial(place, shown);
+    }
+    if (fd >= 0) return fd;
+  }
+  throw DetailedError(kErrPathFileAccess, 0, shown + ": changed while it was being opened");
 }
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
@@ -72,6 +130,21 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
+// Writes all of bytes at offset 0 onwards; false with errno set when a write failed.
+bool WriteAllAt(int fd, std::string_view bytes) {
+  size_t put = 0;
+  while (put < bytes.size()) {
+    const ssize_t w = pwrite(fd, bytes.data() + put, bytes.size() - put, static_cast<off_t>(put));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    put += static_cast<size_t>(w);
+  }
+  return true;
+}
+
 // Reads up to count bytes; fewer only at the end of the file.
 size_t ReadSome(int fd, char* buf, size_t count, const std::string& path) {
   for (;;) {
@@ -81,57 +154,10 @@ size_t ReadSome(int fd, char* buf, size_t count, const std::string& path) {
   }
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The most links a chain may hold before it counts as a loop (as the kernel's).
-constexpr int kMaxLinkHops = 40;
-
-// A rewrite through a symbolic link writes the file the chain of links ends at
-// (which need not exist yet), as cp does: the links stay links.
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st {};
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    char buf[PATH_MAX];
-    const ssize_t n = readlink(current.c_str(), buf, sizeof buf);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) ThrowFileError(ENAMETOOLONG, 0, "readlink " + current);
-    std::string target(buf, static_cast<size_t>(n));
-    if (target[0] != '/') target = DirectoryOf(current) + "/" + target;
-    current = std::move(target);
-  }
-  ThrowFileError(ELOOP, 0, "follow " + path);
-}
-
 mode_t DefaultFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
-}
-
-// A device, FIFO or socket under the name is written into, never replaced by a
-// regular file (a bulletin sent to /dev/null, the sysop's NUL).
-bool IsSpecialFile(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) ||
-         S_ISSOCK(st.st_mode);
-}
-
-template <typename Fill>
-void WriteIntoSpecialFile(const std::string& path, Fill fill) {
-  // Never the door's controlling terminal; a FIFO nobody reads fails at once
-  // instead of holding up the exit. Once open, the writes wait as any writer's.
-  Fd fd(OpenOrThrow(path, O_WRONLY | O_NOCTTY | O_NONBLOCK));
-  const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-  fill(fd.get());
-  if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + path);
 }
 
 std::string ReadRest(int fd, const std::string& path) {
@@ -144,40 +170,52 @@ std::string ReadRest(int fd, const std::string& path) {
 // The old bytes written back over a failed in-place rewrite: they fitted before,
 // so they fit again. False when that failed too.
 bool PutBack(int fd, const std::string& old) {
-  size_t put = 0;
-  while (put < old.size()) {
-    const ssize_t w = pwrite(fd, old.data() + put, old.size() - put, static_cast<off_t>(put));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    put += static_cast<size_t>(w);
-  }
-  return ftruncate(fd, static_cast<off_t>(old.size())) == 0 && fsync(fd) == 0;
+  return WriteAllAt(fd, old) && ftruncate(fd, static_cast<off_t>(old.size())) == 0 &&
+         fsync(fd) == 0;
 }
 
-// The fallback of ReplaceFile, for a folder the door may not create files in:
-// the new bytes go over the old ones and the length is cut only once they are
-// all written and flushed, so a kill or a full disk never leaves the file empty.
-// A write that fails puts the old bytes back; a kill between the flush and the
-// cut leaves the new bytes followed by the old file's tail.
-template <typename Fill>
-void RewriteInPlace(const std::string& path, Fill fill) {
+// The fallback of ReplaceFile, for a folder the door may not create files in.
+// Every moment the file holds its old or its new content: a longer (or equal)
+// content goes over the old in one write; a shorter one is first padded to the
+// old length with what its format ignores after its end (a DOS text file ends
+// at its first Ctrl-Z), written in one write and flushed, and only then cut.
+// A content that has no such padding is not cut shorter in place at all. A write
+// that fails puts the old bytes back.
+void RewriteInPlace(const FilePlace& place, std::string_view contents,
+                    std::optional<char> padding, const std::string& shown,
+                    const RuntimeError& noTemporary) {
   // A file the door may write but not read is still rewritten, without the
   // old bytes to put back.
-  int raw = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int flags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  int raw = openat(place.Folder(), place.name.c_str(), O_RDWR | flags);
   const bool readable = raw >= 0;
-  if (!readable) raw = OpenOrThrow(path, O_WRONLY);
+  if (!readable) raw = openat(place.Folder(), place.name.c_str(), O_WRONLY | flags);
+  if (raw < 0) throw noTemporary;
   Fd fd(raw);
-  const std::string old = readable ? ReadRest(fd.get(), path) : std::string();
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !SameEntry(st, place.st)) {
+    throw DetailedError(kErrPathFileAccess, 0, shown + ": changed while it was being rewritten");
+  }
+  const size_t oldLength = static_cast<size_t>(st.st_size);
+  const bool shorter = contents.size() < oldLength;
+  if (shorter && !padding) {
+    throw DetailedError(noTemporary.number, 0,
+                        std::string(noTemporary.what()) +
+                            " (and it cannot be cut shorter in place without a moment where it "
+                            "is neither the old nor the new file)");
+  }
+  const std::string old = readable ? ReadRest(fd.get(), shown) : std::string();
+  std::string bytes(contents);
+  if (shorter) bytes.append(oldLength - contents.size(), *padding);
   bool cut = false;
   try {
-    if (lseek(fd.get(), 0, SEEK_SET) != 0) ThrowFileError(errno, 0, "seek " + path);
-    fill(fd.get());
-    const off_t length = lseek(fd.get(), 0, SEEK_CUR);
-    if (length < 0) ThrowFileError(errno, 0, "seek " + path);
-    if (fdatasync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + path);
-    if (ftruncate(fd.get(), length) != 0) ThrowFileError(errno, 0, "truncate " + path);
+    if (!WriteAllAt(fd.get(), bytes)) ThrowFileError(errno, 0, "write " + shown);
+    if (fdatasync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
+    if (shorter && ftruncate(fd.get(), static_cast<off_t>(contents.size())) != 0) {
+      ThrowFileError(errno, 0, "truncate " + shown);
+    }
     cut = true;
-    if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + path);
+    if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
   } catch (const RuntimeError& e) {
     std::string what = std::string(e.what()) + " (rewritten in place: no temporary file could be made beside it; ";
     if (cut) {
@@ -188,7 +226,7 @@ void RewriteInPlace(const std::string& path, Fill fill) {
     }
     throw RuntimeError(e.number, e.lineTag, what);
   }
-  if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + path);
+  if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + shown);
 }
 
 // The door's temporary files: NAME.hwtmp-XXXXXX beside the file they replace,
@@ -197,6 +235,7 @@ void RewriteInPlace(const std::string& path, Fill fill) {
 constexpr std::string_view kTempMark = ".hwtmp-";
 constexpr size_t kTempRandomChars = 6;
 constexpr time_t kStaleSeconds = 24 * 60 * 60;
+constexpr int kTempAttempts = 100;
 
 bool TryLock(int fd) {
   struct flock fl {};
@@ -205,50 +244,85 @@ bool TryLock(int fd) {
   return fcntl(fd, F_OFD_SETLK, &fl) == 0 || (errno == EINVAL && fcntl(fd, F_SETLK, &fl) == 0);
 }
 
-int CreateTemporary(std::string& temp) {
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd >= 0) TryLock(fd);
-  return fd;
+std::string RandomChars(size_t count) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char raw[16] = {};
+  if (getrandom(raw, count, GRND_NONBLOCK) != static_cast<ssize_t>(count)) {
+    const auto seed = static_cast<unsigned long>(time(nullptr)) ^ (static_cast<unsigned long>(getpid()) << 16);
+    static unsigned long counter = 0;
+    for (size_t i = 0; i < count; ++i) raw[i] = static_cast<unsigned char>((seed >> (i * 5)) + ++counter * 7);
+  }
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += kChars[raw[i] % (sizeof kChars - 1)];
+  return out;
 }
 
-// Writes into a new temporary file beside path and renames it over path, so a
-// crash or a full disk leaves either the old file or the new one, never half.
-// fill writes the contents to the descriptor it is given.
-// In a directory the door may not create files in, an existing file it may
-// write (a drop file in the BBS's own folder) is rewritten in place instead.
-template <typename Fill>
-void ReplaceFile(const std::string& target, Fill fill) {
-  const std::string path = FollowLinks(target);
-  if (IsSpecialFile(path)) {
-    WriteIntoSpecialFile(path, fill);
+// A new temporary file in the place's folder, made there by descriptor (O_EXCL:
+// never an entry someone else made). Its name goes to temp.
+int CreateTemporary(const FilePlace& place, std::string& temp) {
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    temp = place.name + std::string(kTempMark) + RandomChars(kTempRandomChars);
+    const int fd = openat(place.Folder(), temp.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      TryLock(fd);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Writes contents into a new temporary file beside the file and renames it over
+// the file, so a crash or a full disk leaves either the old file or the new one,
+// never half. A device or FIFO the sysop placed (a bulletin sent to /dev/null,
+// the sysop's NUL) is written into instead. In a folder the door may not create
+// files in, an existing file it may write (a drop file in the BBS's own folder)
+// is rewritten in place (see RewriteInPlace; padding is what its format
+// ignores after its end, if anything).
+void ReplaceFile(std::string_view dosName, std::string_view contents, std::optional<char> padding) {
+  const std::string shown(dosName);
+  const FilePlace place = PlaceForWriting(dosName);
+  if (place.name.empty() || (place.exists && S_ISDIR(place.st.st_mode))) {
+    ThrowFileError(EISDIR, 0, "open " + shown);
+  }
+  if (place.exists && !S_ISREG(place.st.st_mode)) {
+    Fd fd(OpenForWriting(dosName, O_WRONLY, true));
+    WriteAll(fd.get(), contents, shown);
+    if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + shown);
     return;
   }
-  const std::string dir = DirectoryOf(path);
-  std::string temp = path + std::string(kTempMark) + std::string(kTempRandomChars, 'X');
-  const int raw = CreateTemporary(temp);
+  std::string temp;
+  const int raw = CreateTemporary(place, temp);
   if (raw < 0) {
     const int err = errno;
-    if ((err == EACCES || err == EPERM) && access(path.c_str(), W_OK) == 0) {
-      RewriteInPlace(path, fill);
-      return;
+    try {
+      ThrowFileError(err, 0, "create temporary file for " + shown);
+    } catch (const RuntimeError& noTemporary) {
+      if ((err == EACCES || err == EPERM) && place.exists) {
+        RewriteInPlace(place, contents, padding, shown, noTemporary);
+        return;
+      }
+      throw;
     }
-    ThrowFileError(err, 0, "create temporary file for " + path);
   }
   Fd fd(raw);
+  const int dir = place.Folder();
   try {
-    fill(fd.get());
-    struct stat old {};
-    const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : DefaultFileMode();
+    WriteAll(fd.get(), contents, shown);
+    const mode_t mode = place.exists ? (place.st.st_mode & 07777) : DefaultFileMode();
     if (fchmod(fd.get(), mode) != 0) ThrowFileError(errno, 0, "chmod " + temp);
     if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + temp);
     if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + temp);
-    if (rename(temp.c_str(), path.c_str()) != 0) ThrowFileError(errno, 0, "rename " + temp);
+    if (renameat(dir, temp.c_str(), dir, place.name.c_str()) != 0) {
+      ThrowFileError(errno, 0, "rename " + temp);
+    }
   } catch (...) {
-    unlink(temp.c_str());
+    unlinkat(dir, temp.c_str(), 0);
     throw;
   }
   // Make the rename itself durable; a failure here loses nothing already written.
-  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dirFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     fsync(dirFd);
     close(dirFd);
@@ -256,13 +330,16 @@ void ReplaceFile(const std::string& target, Fill fill) {
 }
 
 // Splits bytes into lines ended by CR LF, LF or a lone CR, carrying a partial
-// line (and a CR whose LF may follow in the next chunk) between calls.
+// line (and a CR whose LF may follow in the next chunk) between calls. Finished
+// lines are appended to out; the caller may take them out between calls (a
+// file read a line at a time), the count of lines made goes on.
 class LineSplitter {
  public:
-  explicit LineSplitter(std::vector<std::string>& out, size_t maxLines)
-      : out_(out), maxLines_(maxLines) {}
+  // path: the file the bytes come from, as an error names it.
+  LineSplitter(std::vector<std::string>& out, size_t maxLines, std::string_view path)
+      : out_(out), maxLines_(maxLines), path_(path) {}
 
-  bool Full() const { return maxLines_ != 0 && out_.size() >= maxLines_; }
+  bool Full() const { return maxLines_ != 0 && made_ >= maxLines_; }
 
   void Feed(std::string_view bytes) {
     for (const char c : bytes) {
@@ -285,14 +362,16 @@ class LineSplitter {
         } else if (crs_ == 1) {
           crs_ = 2;
         } else {
-          out_.emplace_back();  // CR CR CR: the second CR ended an empty line
+          Emit({});  // CR CR CR: the second CR ended an empty line
         }
         continue;
       }
       LoneSecondCr();
       crs_ = 0;
       if (line_.size() >= kMaxLineBytes) {
-        throw RuntimeError(kErrOutOfStringSpace, 0, "Out of String Space");
+        throw RuntimeError(kErrOutOfStringSpace, 0,
+                           std::string(path_) + " line " + std::to_string(made_ + 1) +
+                               ": longer than " + std::to_string(kMaxLineBytes) + " bytes");
       }
       line_.push_back(c);
     }
@@ -301,38 +380,45 @@ class LineSplitter {
   void Finish() {
     LoneSecondCr();
     if (!line_.empty() && !Full()) {
-      out_.push_back(std::move(line_));
+      Emit(std::move(line_));
       lfOnly_ = false;
     }
   }
 
   // Whether every line ended in a bare LF (false for a file without lines).
-  bool LfOnly() const { return lfOnly_ && !out_.empty(); }
+  bool LfOnly() const { return lfOnly_ && made_ != 0; }
 
  private:
+  void Emit(std::string&& line) {
+    out_.push_back(std::move(line));
+    ++made_;
+  }
   void EndLine(bool byCr) {
     if (byCr) lfOnly_ = false;
-    out_.push_back(std::move(line_));
+    Emit(std::move(line_));
     line_.clear();
   }
   // CR CR not followed by LF: two line ends, the second of an empty line.
   void LoneSecondCr() {
-    if (crs_ == 2 && !Full()) out_.emplace_back();
+    if (crs_ == 2 && !Full()) Emit({});
   }
 
   std::vector<std::string>& out_;
   size_t maxLines_;
+  std::string_view path_;
   std::string line_;
-  int crs_ = 0;  // CRs seen since the last other byte
+  size_t made_ = 0;  // lines ended so far
+  int crs_ = 0;      // CRs seen since the last other byte
   bool lfOnly_ = true;
 };
 
 }  // namespace
 
 bool CanOpenForReading(std::string_view dosName) {
-  const std::string path = ResolveDosPath(dosName);
+  const ReadPlace place = PlaceForReading(dosName);
+  if (place.folder.get() < 0) return false;
   // Non-blocking, so that a FIFO under that name does not hang the test.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   const bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
@@ -355,17 +441,54 @@ void SplitInto(LineSplitter& splitter, int fd, const std::string& path) {
 }  // namespace
 
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines) {
-  const std::string path = ResolveDosPath(dosName);
-  Fd fd(OpenOrThrow(path, O_RDONLY));
+  const std::string path(dosName);
+  Fd fd(OpenForReading(dosName));
   std::vector<std::string> lines;
-  LineSplitter splitter(lines, maxLines);
+  LineSplitter splitter(lines, maxLines, dosName);
   SplitInto(splitter, fd.get(), path);
   return lines;
 }
 
+// Read a small piece at a time: the lines one piece makes wait in `waiting`,
+// at most one per byte.
+struct TextLineReader::State {
+  explicit State(std::string_view dosName)
+      : path(dosName), file(dosName), splitter(waiting, 0, path) {}
+  std::string path;
+  FileReader file;
+  std::vector<std::string> waiting;
+  size_t next = 0;  // the first line of waiting not yet taken
+  LineSplitter splitter;
+  bool ended = false;
+};
+
+TextLineReader::TextLineReader(std::string_view dosName)
+    : state_(std::make_unique<State>(dosName)) {}
+
+TextLineReader::~TextLineReader() = default;
+
+bool TextLineReader::Next(std::string& line) {
+  State& s = *state_;
+  while (s.next == s.waiting.size()) {
+    if (s.ended) return false;
+    s.waiting.clear();
+    s.next = 0;
+    char piece[kLinePieceBytes];
+    const size_t n = s.file.Read(piece, sizeof piece);
+    if (n == 0) {
+      s.splitter.Finish();
+      s.ended = true;
+    } else {
+      s.splitter.Feed(std::string_view(piece, n));
+    }
+  }
+  line = std::move(s.waiting[s.next++]);
+  return true;
+}
+
 TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes) {
-  const std::string path = ResolveDosPath(dosName);
-  Fd fd(OpenOrThrow(path, O_RDONLY));
+  const std::string path(dosName);
+  Fd fd(OpenForReading(dosName));
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) ThrowFileError(errno, 0, "stat " + path);
   if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) {
@@ -377,7 +500,7 @@ TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes) {
   TextFile file;
   // What grows past the limit while being read (or is no regular file) stops at
   // the limit: the lines then end where the limit fell.
-  LineSplitter splitter(file.lines, 0);
+  LineSplitter splitter(file.lines, 0, dosName);
   std::string buf(kChunkBytes, '\0');
   uint64_t total = 0;
   while (total < maxBytes) {
@@ -393,8 +516,7 @@ TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes) {
 }
 
 void WriteFileAtomic(std::string_view dosName, std::string_view contents) {
-  const std::string path = ResolveDosPath(dosName);
-  ReplaceFile(path, [&](int fd) { WriteAll(fd, contents, path); });
+  ReplaceFile(dosName, contents, std::nullopt);
 }
 
 void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines,
@@ -404,12 +526,12 @@ void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string
     contents += line;
     contents += lineEnd;
   }
-  WriteFileAtomic(dosName, contents);
+  ReplaceFile(dosName, contents, kDosTextEnd);
 }
 
 void AppendLine(std::string_view dosName, std::string_view line) {
-  const std::string path = ResolveDosPath(dosName);
-  Fd fd(OpenOrThrow(path, O_WRONLY | O_APPEND | O_CREAT));
+  const std::string path(dosName);
+  Fd fd(OpenForWriting(dosName, O_WRONLY | O_APPEND, true));
   // One write, so lines appended by several nodes at once never interleave.
   std::string bytes(line);
   bytes += "\r\n";
@@ -417,8 +539,8 @@ void AppendLine(std::string_view dosName, std::string_view line) {
 }
 
 std::string ReadWholeFile(std::string_view dosName) {
-  const std::string path = ResolveDosPath(dosName);
-  Fd fd(OpenOrThrow(path, O_RDONLY));
+  const std::string path(dosName);
+  Fd fd(OpenForReading(dosName));
   std::string contents;
   std::string buf(kChunkBytes, '\0');
   while (const size_t n = ReadSome(fd.get(), buf.data(), buf.size(), path)) {
@@ -427,24 +549,26 @@ std::string ReadWholeFile(std::string_view dosName) {
   return contents;
 }
 
+FileReader::FileReader(std::string_view dosName)
+    : path_(dosName), fd_(OpenForReading(dosName)) {}
+
+FileReader::~FileReader() { close(fd_); }
+
+size_t FileReader::Read(char* out, size_t size) { return ReadSome(fd_, out, size, path_); }
+
 void CopyFile(std::string_view fromDos, std::string_view toDos) {
-  const std::string from = ResolveDosPath(fromDos);
-  std::string to = ResolveDosPath(toDos);
+  const std::string contents = ReadWholeFile(fromDos);
+  std::string to(toDos);
   // As with COPY, a destination that is a directory receives the file under its
   // own name.
-  struct stat st {};
-  if (!to.empty() && stat(to.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const FilePlace place = PlaceForWriting(to);
+  if (place.name.empty() || (place.exists && S_ISDIR(place.st.st_mode))) {
+    const std::string from = ResolveDosPath(fromDos);
     const size_t slash = from.rfind('/');
-    if (to.back() != '/') to += '/';
+    if (to.back() != '/' && to.back() != '\\') to += '/';
     to += slash == std::string::npos ? from : from.substr(slash + 1);
   }
-  Fd in(OpenOrThrow(from, O_RDONLY));
-  ReplaceFile(to, [&](int out) {
-    std::string buf(kChunkBytes, '\0');
-    while (const size_t n = ReadSome(in.get(), buf.data(), buf.size(), from)) {
-      WriteAll(out, std::string_view(buf.data(), n), to);
-    }
-  });
+  ReplaceFile(to, contents, kDosTextEnd);
 }
 
 namespace {
@@ -470,11 +594,19 @@ bool IsStale(int dirFd, const char* name, time_t now) {
 }  // namespace
 
 size_t RemoveStaleTemporaryFiles(std::string_view dosName, time_t now) {
-  std::string folder = dosName.empty() ? "." : ResolveDosPath(dosName);
+  const ReadPlace place = PlaceForReading(dosName.empty() ? std::string_view(".") : dosName);
+  if (place.folder.get() < 0) return 0;
+  // The folder the name names, or the folder of the file it names.
   struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) folder = DirectoryOf(folder);
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return 0;
+  const bool isFolder = fstatat(place.folder.get(), place.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+  const int listFd = openat(place.folder.get(), isFolder ? place.name.c_str() : ".",
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return 0;
+  DIR* dir = fdopendir(listFd);
+  if (dir == nullptr) {
+    close(listFd);
+    return 0;
+  }
   size_t removed = 0;
   while (const dirent* entry = readdir(dir)) {
     if (!IsTemporaryName(entry->d_name) || !IsStale(dirfd(dir), entry->d_name, now)) continue;
@@ -485,14 +617,36 @@ size_t RemoveStaleTemporaryFiles(std::string_view dosName, time_t now) {
 }
 
 void DeleteFile(std::string_view dosName) {
-  const std::string path = ResolveDosPath(dosName);
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno, 0, "delete " + path);
+  const std::string shown(dosName);
+  const ReadPlace place = PlaceForReading(dosName);
+  if (place.folder.get() < 0) {
+    if (errno == ENOENT) return;
+    ThrowFileError(errno, 0, "delete " + shown);
+  }
+  if (unlinkat(place.folder.get(), place.name.c_str(), 0) == 0 || errno == ENOENT) return;
+  const int err = errno;
+  // A folder the door may not remove files from (nor create them in): a file
+  // the sysop put there to be written is emptied instead, so it stays.
+  if (err == EACCES || err == EPERM) {
+    const int fd = openat(place.folder.get(), place.name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st {};
+      const bool emptied = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) == 0;
+      close(fd);
+      if (emptied) return;
+    }
+  }
+  ThrowFileError(err, 0, "delete " + shown);
 }
 
 std::optional<uint64_t> FileLength(std::string_view dosName) {
-  const std::string path = ResolveDosPath(dosName);
+  const ReadPlace place = PlaceForReading(dosName);
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (place.folder.get() < 0 || fstatat(place.folder.get(), place.name.c_str(), &st, 0) != 0 ||
+      !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -500,8 +654,8 @@ std::optional<uint64_t> FileLength(std::string_view dosName) {
 
 namespace {
 
-void CheckRecordNumber(uint32_t n) {
-  if (n == 0) throw RuntimeError(kErrBadRecordNumber, 0, "Bad record number");
+void CheckRecordNumber(uint32_t n, const std::string& path) {
+  if (n == 0) throw RuntimeError(kErrBadRecordNumber, 0, path + ": record 0 (records count from 1)");
 }
 
 // Open-file-description locks belong to this descriptor, not to the process:
@@ -529,16 +683,11 @@ void SetLock(int fd, short type) {
 
 }  // namespace
 
-RecordFile::RecordFile(std::string_view dosName, size_t recordSize, Mode mode) : size_(recordSize) {
-  if (recordSize == 0) throw RuntimeError(kErrBadRecordNumber, 0, "record size 0");
-  const std::string path = ResolveDosPath(dosName);
-  fd_ = OpenOrThrow(path, mode == Mode::kRead ? O_RDONLY : (O_RDWR | O_CREAT));
-  struct stat st {};
-  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd_);
-    fd_ = -1;
-    throw RuntimeError(kErrPathFileAccess, 0, "open " + path + ": Path/File access error");
-  }
+RecordFile::RecordFile(std::string_view dosName, size_t recordSize, Mode mode)
+    : path_(dosName), size_(recordSize) {
+  if (recordSize == 0) throw RuntimeError(kErrBadRecordNumber, 0, path_ + ": records of 0 bytes");
+  // Record files are plain files: never a device, a FIFO or another user's link.
+  fd_ = mode == Mode::kRead ? OpenForReading(dosName) : OpenForWriting(dosName, O_RDWR, false);
 }
 
 RecordFile::~RecordFile() {
@@ -547,7 +696,7 @@ RecordFile::~RecordFile() {
 
 uint32_t RecordFile::Count() const {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) ThrowFileError(errno, 0, "stat");
+  if (fstat(fd_, &st) != 0) ThrowFileError(errno, 0, "stat " + path_);
   const uint64_t count = static_cast<uint64_t>(st.st_size) / size_;
   return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
 }
@@ -560,7 +709,7 @@ size_t RecordFile::ReadFrom(uint32_t n, char* out, size_t bytes) const {
     const ssize_t r = pread(fd_, out + got, bytes - got, base + static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError(errno, 0, "read record");
+      ThrowFileError(errno, 0, "read " + path_ + " record " + std::to_string(n));
     }
     if (r == 0) break;
     got += static_cast<size_t>(r);
@@ -569,22 +718,27 @@ size_t RecordFile::ReadFrom(uint32_t n, char* out, size_t bytes) const {
 }
 
 std::string RecordFile::Read(uint32_t n, bool allowShort) const {
-  CheckRecordNumber(n);
+  CheckRecordNumber(n, path_);
   std::string rec(size_, '\0');
   const size_t got = ReadFrom(n, rec.data(), size_);
-  if (got < size_ && !allowShort) throw RuntimeError(kErrInputPastEnd, 0, "Input past end of file");
+  if (got < size_ && !allowShort) {
+    throw RuntimeError(kErrInputPastEnd, 0,
+                       path_ + " record " + std::to_string(n) + ": " +
+                           (got == 0 ? "past the end" : std::to_string(got) + " of its " +
+                                                             std::to_string(size_) + " bytes"));
+  }
   return rec;
 }
 
 uint32_t RecordFile::ReadRecords(uint32_t first, uint32_t count, char* out) const {
-  CheckRecordNumber(first);
+  CheckRecordNumber(first, path_);
   return static_cast<uint32_t>(ReadFrom(first, out, size_t{count} * size_) / size_);
 }
 
 void RecordFile::Write(uint32_t n, std::string_view bytes) {
-  CheckRecordNumber(n);
+  CheckRecordNumber(n, path_);
   if ((fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY) {
-    throw RuntimeError(kErrBadFileMode, 0, "Bad file mode");
+    throw RuntimeError(kErrBadFileMode, 0, path_ + ": opened for reading only");
   }
   // A record is always written whole: short data is padded with zero bytes.
   std::string rec(bytes.substr(0, size_));
@@ -595,7 +749,7 @@ void RecordFile::Write(uint32_t n, std::string_view bytes) {
     const ssize_t w = pwrite(fd_, rec.data() + put, size_ - put, base + static_cast<off_t>(put));
     if (w < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError(errno, 0, "write record");
+      ThrowFileError(errno, 0, "write " + path_ + " record " + std::to_string(n));
     }
     put += static_cast<size_t>(w);
   }
@@ -608,8 +762,7 @@ void RecordFile::Unlock() { SetLock(fd_, F_UNLCK); }
 // ---- FileLock ----
 
 FileLock::FileLock(std::string_view dosName) {
-  const std::string path = ResolveDosPath(dosName);
-  fd_ = OpenOrThrow(path, O_RDWR | O_CREAT);
+  fd_ = OpenForWriting(dosName, O_RDWR, false);
   try {
     SetLock(fd_, F_WRLCK);
   } catch (...) {

@@ -1,9 +1,12 @@
 #pragma once
 // File operations of the door: text lines, whole-file rewrites, fixed records,
 // locks. Every failure throws the matching RuntimeError. All names are DOS-style
-// and resolved through ResolveDosPath.
+// and resolved through ResolveDosPath; whatever is written lands where
+// PlaceForWriting (file_place.hpp) says: links and devices are followed only
+// where the sysop placed them. Messages name files as they were written.
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,23 @@ bool CanOpenForReading(std::string_view dosName);
 // before LF), at most maxLines (0 = all). A missing file throws error 53.
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines = 0);
 
+// The lines of a text file one at a time, split as ReadTextLines splits them
+// (the same line ends, the same longest line and the same error past it), for
+// files that may be too large to hold (screen files). Opened as FileReader.
+class TextLineReader {
+ public:
+  explicit TextLineReader(std::string_view dosName);
+  ~TextLineReader();
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+  // The next line without its line end; false after the last.
+  bool Next(std::string& line);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // A whole text file as lines (line ends as for ReadTextLines, CR CR LF being one),
 // and whether every line ended in a bare LF, as Unix programs write them.
 struct TextFile {
@@ -29,27 +49,46 @@ struct TextFile {
 TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes);
 
 // Writes lines, each ended by lineEnd (CR LF unless given), to a temporary file
-// in the same directory and renames it over the old one. A symbolic link is
-// followed (the file it names is replaced); a device, FIFO or socket is written
-// into. Where no temporary file can be made beside it, an existing file is
-// rewritten in place, its length cut only after the new bytes are written and
-// flushed.
+// in the same directory and renames it over the old one. A link the sysop placed
+// is followed (the file it names is replaced), a device or FIFO the sysop placed
+// is written into. Where no temporary file can be made beside it, an existing
+// file is rewritten in place, old or new at every moment: a shorter text is
+// padded with Ctrl-Z (where DOS text ends) to the old length, flushed, then cut.
 void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines,
                          std::string_view lineEnd = "\r\n");
-// The same with raw contents.
+// The same with raw contents, which have no padding: rewritten in place only
+// when not shorter than the old file.
 void WriteFileAtomic(std::string_view dosName, std::string_view contents);
 // Appends one line ended by CR LF (creating the file).
 void AppendLine(std::string_view dosName, std::string_view line);
 // Whole contents of a file (small files only: drop files, screens).
 std::string ReadWholeFile(std::string_view dosName);
-// Copies a file (the bulletin copies); throws on failure.
+// A file read from its start a piece at a time, for files that may be too large
+// to hold (screen files). Opened (a regular file only) for the object's life.
+class FileReader {
+ public:
+  explicit FileReader(std::string_view dosName);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  // Up to `size` next bytes into out; 0 at the end of the file.
+  size_t Read(char* out, size_t size);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+// Copies a DOS text file (the bulletin copies) as WriteTextFileAtomic writes;
+// throws on failure.
 void CopyFile(std::string_view fromDos, std::string_view toDos);
 // Removes the temporary files of rewrites that never finished (the door killed
 // between writing one and renaming it) from the folder dosName names, or the
 // folder of the file it names: those older than a day that no writer holds
 // locked. Returns how many.
 size_t RemoveStaleTemporaryFiles(std::string_view dosName, time_t now);
-// Deletes a file; a missing file is not an error.
+// Deletes a file; a missing file is not an error. In a folder the door may not
+// remove files from, a plain file it may write is emptied instead (the sysop's
+// pre-made file stays in place for the next write).
 void DeleteFile(std::string_view dosName);
 // Length in bytes, nullopt when missing or not a regular file (a folder, a
 // FIFO, a device). Files opened for reading must be regular files too.
@@ -67,6 +106,7 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   size_t RecordSize() const { return size_; }
+  const std::string& Path() const { return path_; }  // the name it was opened by
   // Whole records in the file (a partial last record is not counted).
   uint32_t Count() const;
   // Record n (1-based). A record past the end (or partial) throws kErrInputPastEnd
@@ -85,6 +125,7 @@ class RecordFile {
 
  private:
   size_t ReadFrom(uint32_t n, char* out, size_t bytes) const;
+  std::string path_;  // as given, for the errors' details
   int fd_ = -1;
   size_t size_;
 };

@@ -11,7 +11,9 @@ namespace {
 // damaged file must raise an error, never read or write past the buffer.
 void CheckRange(size_t recSize, size_t off, size_t width) {
   if (off > recSize || width > recSize - off) {
-    throw RuntimeError(kErrSubscriptOutOfRange, 0, "field outside the record");
+    throw RuntimeError(kErrSubscriptOutOfRange, 0,
+                       "a field of " + std::to_string(width) + " bytes at byte " +
+                           std::to_string(off) + " of a record of " + std::to_string(recSize));
   }
 }
 

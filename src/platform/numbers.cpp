@@ -65,7 +65,12 @@ std::optional<Int> LeadingIfFits(std::string_view text) {
 template <typename Int>
 Int ConvertLeading(std::string_view text) {
   const std::optional<Int> value = LeadingIfFits<Int>(text);
-  if (!value) throw RuntimeError(kErrOverflow, 0, "Overflow");
+  if (!value) {
+    constexpr size_t kShown = 24;
+    throw RuntimeError(kErrOverflow, 0,
+                       std::string(Trim(text.substr(0, kShown))) + " does not fit " +
+                           std::to_string(sizeof(Int) * 8) + " bits");
+  }
   return *value;
 }
 

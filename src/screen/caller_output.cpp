@@ -84,4 +84,21 @@ std::string CallerRawBytes(CallerTerminalState& state, std::string_view bytes, b
   return out;
 }
 
+std::string CallerEraseBytes(CallerTerminalState& state) {
+  std::string out;
+  if (state.resetOwed && state.pair.empty()) {
+    out += kReset;
+    state.resetOwed = false;
+    state.atDefaults = true;
+  }
+  out += "\b \b";
+  // From column 1 a terminal's BS may stay, wrap or scroll: not followed.
+  if (state.cursorKnown && state.col > 1) {
+    --state.col;
+  } else {
+    state.cursorKnown = false;
+  }
+  return out;
+}
+
 }  // namespace hw

@@ -41,5 +41,10 @@ std::string CallerTextBytes(CallerTerminalState& state, const CallerText& text);
 // owed reset goes first. keepsColours: the bytes change no colour (CR LF).
 std::string CallerRawBytes(CallerTerminalState& state, std::string_view bytes,
                            bool keepsColours = false);
+// BS, blank, BS: the cell left of the cursor blanked in the colours in effect
+// (the echo's, after an echoed key), so the cursor (one column left) and the
+// colours stay known and the next key needs neither again. Colours in effect
+// that are not known get the owed reset first.
+std::string CallerEraseBytes(CallerTerminalState& state);
 
 }  // namespace hw

@@ -1,6 +1,6 @@
 #include "screen/clearing.hpp"
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "screen/status_line.hpp"
 #include "screen/text_output.hpp"
 

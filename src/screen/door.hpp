@@ -5,13 +5,14 @@
 // in-process.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "dropfiles/door_session.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_version.hpp"
-#include "platform/local_display.hpp"
+#include "console/local_display.hpp"
 #include "screen/caller_output.hpp"
 #include "screen/wait_state.hpp"
 #include "serial/serial.hpp"
@@ -26,6 +27,13 @@ struct Door {
   Clock& clock;
   Serial serial;
   LocalDisplay local;
+  // The sysop's console, opened by start-up once the caller's line is open and
+  // given that line's descriptors (none for a local session). Until then, and
+  // when this is empty (a door built in-process), the door keeps the terminal it
+  // was built with. The program sets it.
+  std::function<std::unique_ptr<LocalTerminal>(std::span<const int> lineFds)> openSysopConsole;
+  // Set once the console was decided for the call, opened or left headless.
+  bool consoleDecided = false;
   // The version check of start-up asks this; tests replace it.
   std::function<DosVersion()> dosVersion = LinuxDosVersion;
   // Lines of the door configuration file, kept from start-up to the game's
@@ -37,6 +45,11 @@ struct Door {
   // How the call ends, for the call log, said by the exit path that ends it
   // (hung up, keyboard timeout, ...); empty for a caller who left normally.
   std::string callEnd;
+  // The time fields were computed for the last time, on the way out.
+  bool timeFieldsSettled = false;
+  // Why the node has no monitor (its socket held by another door, a monitor
+  // folder that is not this user's), for the call log; empty when it has one.
+  std::string monitorRefusal;
   // Called at step boundaries of the main flow (after each output operation and
   // each wait); the door layer sets it to act on carrier loss when armed.
   std::function<void(Door&)> stepBoundary;

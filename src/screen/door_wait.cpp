@@ -18,11 +18,19 @@ bool WatchesLine(const Door& door) {
 
 WaitSeen DoorWait(Door& door, const WaitFor& what) {
   WaitSeen seen;
-  if (what.timeoutMs != 0) door.local.Present();
+  const int wakeFd = SignalWakeFd();
+  // Once the BBS or the sysop's signal ends the call, no wait waits.
+  seen.signalled = CallEndSignalled();
+  const int timeoutMs = seen.signalled ? 0 : what.timeoutMs;
+  if (timeoutMs != 0) door.local.Present();
 
   std::vector<pollfd> fds;
-  fds.reserve(3 + door.waits.extra.size());
-  int lineAt = -1, writableAt = -1, keysAt = -1;
+  fds.reserve(4 + door.waits.extra.size());
+  int lineAt = -1, writableAt = -1, keysAt = -1, wakeAt = -1;
+  if (wakeFd >= 0) {
+    wakeAt = static_cast<int>(fds.size());
+    fds.push_back({.fd = wakeFd, .events = POLLIN, .revents = 0});
+  }
   if ((what.callerInput || what.lineHangUp) && WatchesLine(door)) {
     lineAt = static_cast<int>(fds.size());
     // POLLRDHUP: a socket whose caller closed, while its last bytes are unread.
@@ -50,7 +58,12 @@ WaitSeen DoorWait(Door& door, const WaitFor& what) {
   for (const WaitDescriptor& d : extra)
     fds.push_back({.fd = d.fd, .events = d.events, .revents = 0});
 
-  if (door.clock.Wait(fds, what.timeoutMs) <= 0) return seen;
+  if (door.clock.Wait(fds, timeoutMs) <= 0) {
+    seen.signalled = CallEndSignalled();  // one that came as poll began
+    return seen;
+  }
+  if (wakeAt >= 0 && fds[wakeAt].revents != 0) TakeSignalWake();
+  seen.signalled = CallEndSignalled();
 
   for (size_t i = terminalAt; i < terminalEnd; ++i) {
     if (fds[i].revents == 0) continue;

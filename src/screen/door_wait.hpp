@@ -4,7 +4,7 @@
 // caller allows. Every wait of the door (the input routine, the fixed waits,
 // output held by the caller, the rest of an escape sequence) comes here, so a
 // hang-up or a sysop key is seen wherever the door waits and nothing wakes the
-// door before something is due.
+// door before something is due. A signal that ends the call wakes it too.
 #include <optional>
 #include <string>
 
@@ -25,6 +25,9 @@ struct WaitSeen {
   bool lineHungUp = false;  // the line (or the writable descriptor) hung up or failed
   bool writable = false;
   bool sysopKey = false;  // a key is there, or the keyboard just went away
+  // A signal that ends the call (SIGTERM, SIGHUP, SIGINT, SIGQUIT) has come:
+  // the wait ends at once, and every later one only looks.
+  bool signalled = false;
 };
 
 // Presents the local screen, then waits. Extra descriptors that became ready

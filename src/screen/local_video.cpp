@@ -1,9 +1,9 @@
 #include "screen/local_video.hpp"
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
-#include "platform/font8x8.hpp"
+#include "console/font8x8.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/text_output.hpp"
 
@@ -22,16 +22,17 @@ int64_t WaitLengthMs(int16_t count) { return (count * kTicksPerCount * 10'000 + 
 void WaitSeconds(Door& door, int16_t count, bool stopOnLocalKey) {
   if (count <= 0) return;
   const int64_t total = WaitLengthMs(count);
-  const int64_t start = MsOfDay(door.clock.Now());
+  const int64_t start = door.clock.SteadyMs();
   bool watchLine = true;
   for (;;) {
-    // Measured on the clock, so a wait cut short by a signal is resumed and
-    // one that runs over midnight still ends.
-    const int64_t elapsed = MsBetween(start, MsOfDay(door.clock.Now()));
+    // Measured on the steady clock, so a wait cut short by a signal is resumed
+    // and neither midnight nor a step of the time of day changes its length.
+    const int64_t elapsed = door.clock.SteadyMs() - start;
     if (elapsed >= total) break;
     const WaitSeen seen = DoorWait(door, {.lineHangUp = watchLine,
                                           .sysopKeys = stopOnLocalKey,
                                           .timeoutMs = static_cast<int>(total - elapsed)});
+    if (seen.signalled) break;  // the step boundary below ends the call
     if (seen.sysopKey) {
       // A key, or a keyboard that is gone: either ends the wait.
       NextSysopKey(door);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/clock.hpp"
 #include "platform/name_for_others.hpp"
 #include "platform/numbers.hpp"
@@ -14,7 +14,6 @@ namespace hw {
 
 namespace {
 
-constexpr int kMinutesPerDay = 1440;
 constexpr int kStatusRow = 24;
 constexpr int kInfoRow = 25;
 
@@ -100,12 +99,15 @@ void EndBottomRows(Door& door) {
   door.local.Present();
 }
 
-void UpdateTimeFieldsAt(DoorSession& s, const LocalTime& now) {
-  int current = MinuteOfDay(now);
-  if (current < s.doorStartMinute) current += kMinutesPerDay;  // past midnight
-  s.currentMinute = static_cast<int16_t>(current);
-  s.minutesInDoor = static_cast<int16_t>(current - s.doorStartMinute);
-  s.minutesUsed = static_cast<int16_t>(MinutesBetween(s.logonMinute, current));
+void UpdateTimeFieldsAt(DoorSession& s, int64_t steadyMs) {
+  const int64_t inDoor = MinutesSince(s.doorStartSteadyMs, steadyMs);
+  // Past midnight the current minute goes on beyond 1440, as the minutes
+  // before the door (logon to start, both times of day) wrap at midnight.
+  s.minutesInDoor = static_cast<int16_t>(std::min<int64_t>(inDoor, INT16_MAX));
+  s.currentMinute = static_cast<int16_t>(
+      std::min<int64_t>(s.doorStartMinute + inDoor, INT16_MAX));
+  s.minutesUsed = static_cast<int16_t>(std::min<int64_t>(
+      MinutesBetween(s.logonMinute, s.doorStartMinute) + inDoor, INT16_MAX));
   int remaining = s.minutesLeft - s.timeAdjust - s.minutesInDoor;
   // A time left at the top of its range (an "unlimited" caller) with minutes
   // given stays at the top rather than wrapping to an expired call.
@@ -175,12 +177,25 @@ void DrawKeyHelp(Door& door) {
 
 }  // namespace
 
-void UpdateTimeFields(Door& door) { UpdateTimeFieldsAt(door.session, door.clock.Now()); }
+void StartDoorClock(Door& door) {
+  const LocalTime now = door.clock.Now();
+  const int64_t steady = door.clock.SteadyMs();
+  door.session.doorStartMinute = static_cast<int16_t>(MinuteOfDay(now));
+  door.session.doorStartSteadyMs = MinuteStartSteadyMs(now, steady);
+}
+
+void UpdateTimeFields(Door& door) {
+  if (!door.timeFieldsSettled) UpdateTimeFieldsAt(door.session, door.clock.SteadyMs());
+}
+
+void SettleTimeFields(Door& door) {
+  UpdateTimeFields(door);
+  door.timeFieldsSettled = true;
+}
 
 void ShowStatusLine(Door& door) {
-  const LocalTime now = door.clock.Now();
-  UpdateTimeFieldsAt(door.session, now);
-  if (door.session.screenDisplay) DrawStatusLine(door, now);
+  UpdateTimeFields(door);
+  if (door.session.screenDisplay) DrawStatusLine(door, door.clock.Now());
 }
 
 void ShowSysopKeys(Door& door) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/numbers.hpp"
 #include "screen/caller_output.hpp"
 #include "screen/colour_codes.hpp"
@@ -103,6 +103,16 @@ void SendToCaller(Door& door, std::string_view bytes) {
     return;
   }
   door.serial.Send(CallerRawBytes(door.caller, bytes, bytes == kCrLf));
+}
+
+void EraseCallerCell(Door& door) {
+  constexpr std::string_view kErase = "\b \b";
+  if (door.session.localMode || !door.serial.IsOpen()) return;
+  if (!door.session.ansiGraphics || !door.trimCallerOutput) {
+    door.serial.Send(kErase);
+    return;
+  }
+  door.serial.Send(CallerEraseBytes(door.caller));
 }
 
 void ResetCallerColours(Door& door) {

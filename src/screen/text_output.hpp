@@ -40,6 +40,8 @@ void NewLines(Door& door, int16_t count);
 
 // Bytes to the caller: nothing in local mode or while no line is open.
 void SendToCaller(Door& door, std::string_view bytes);
+// Takes the caller's last echoed cell back: BS, blank, BS.
+void EraseCallerCell(Door& door);
 // Sends the colour reset the caller is still owed, so the terminal goes back to
 // the BBS with its default colours.
 void ResetCallerColours(Door& door);

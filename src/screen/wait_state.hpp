@@ -40,11 +40,13 @@ struct WaitState {
   // hot key an ENTER still belongs to it (ms); -1: read from the environment.
   int escWaitMs = -1;
   int enterAfterKeyMs = -1;
-  // A hot-key answer just returned: the next caller byte, when it is ENTER and
-  // comes soon enough (or was already waiting), belongs to that answer.
+  // A hot-key answer just returned: the next key from the side that typed it
+  // (the caller, or the sysop at the local keyboard), when it is ENTER and comes
+  // soon enough (or was already waiting), belongs to that answer.
   bool enterMayFollow = false;
+  bool enterFromSysop = false;
   bool enterAlreadyWaiting = false;
-  int64_t hotKeyMsOfDay = 0;
+  int64_t hotKeySteadyMs = 0;
 };
 
 }  // namespace hw

@@ -15,12 +15,13 @@ namespace {
 
 constexpr size_t kReadChunk = 4096;  // bytes per read()
 constexpr int kReadsPerFill = 16;    // at most 64 KiB taken in one call
+constexpr size_t kFlowPeekBytes = 4096;  // looked at for a Ctrl-S when nothing more is kept
 constexpr int kSendPollMs = 1000;    // carrier re-check while output is held up
 constexpr unsigned char kIac = 255;
 constexpr char kXoff = 0x13;  // Ctrl-S: the caller pauses the output
 constexpr char kXon = 0x11;   // Ctrl-Q: and lets it go on
-// Typing kept while the caller holds the output; more is dropped, as a
-// terminal's own type-ahead overflows.
+// Unread typing kept; while the caller holds the output more is dropped, as a
+// terminal's own type-ahead overflows, otherwise it waits in the kernel.
 constexpr size_t kMaxTypeAhead = 64 * 1024;
 
 bool IsHangupErrno(int err) { return err != EAGAIN && err != EWOULDBLOCK && err != EINTR; }
@@ -46,13 +47,16 @@ void Serial::Reset() {
   outputPaused_ = false;
 }
 
-// HATCHWORK_TELNET=1 declares any line telnet; HATCHWORK_TELNET_NEGOTIATE=0
-// leaves the negotiation to a host that has done it (commands are still taken
-// out of the input).
+// A socket is telnet's until told otherwise, but a host may hand over its own
+// plain stream (it did the telnet itself): by default the door only takes
+// commands out and doubles 255, which is harmless on either; it offers and
+// answers only with HATCHWORK_TELNET_NEGOTIATE=1 (a telnet client is its
+// direct peer). HATCHWORK_TELNET=1 declares any line telnet, =0 none.
 void Serial::StartTelnet() {
-  telnetLine_ = backend_->Telnet() || EnvIs("HATCHWORK_TELNET", "1");
+  telnetLine_ = !EnvIs("HATCHWORK_TELNET", "0") &&
+                (backend_->Telnet() || EnvIs("HATCHWORK_TELNET", "1"));
   if (!telnetLine_) return;
-  telnet_ = TelnetInput(!EnvIs("HATCHWORK_TELNET_NEGOTIATE", "0"));
+  telnet_ = TelnetInput(EnvIs("HATCHWORK_TELNET_NEGOTIATE", "1"));
   SendCommands(telnet_.Offers());
 }
 
@@ -88,14 +92,25 @@ int Serial::PollFd() const { return backend_ ? backend_->InFd() : -1; }
 
 bool Serial::KeepOpenOnRefresh() const { return backend_ && backend_->KeepOpenOnRefresh(); }
 
+size_t Serial::Unread() const { return inbuf_.size() - inpos_; }
+
+// What is read is bounded by what is kept: with kMaxTypeAhead unread the line is
+// left alone and the kernel (TCP's window, a pty's buffer) holds the caller
+// back. Only while the caller holds the output is everything read (the Ctrl-Q
+// must be found), the type-ahead past the bound dropped.
 void Serial::Fill() {
   if (!backend_ || dropped_) return;
   if (inpos_ >= inbuf_.size()) {
     inbuf_.clear();
     inpos_ = 0;
+  } else if (inpos_ >= kMaxTypeAhead) {
+    inbuf_.erase(0, inpos_);
+    inpos_ = 0;
   }
   char buf[kReadChunk];
   for (int i = 0; i < kReadsPerFill; ++i) {
+    // Whole chunks only: a byte at a time would cost a read per byte taken.
+    if (!outputPaused_ && Unread() + sizeof buf > kMaxTypeAhead) return;
     ssize_t n = read(backend_->InFd(), buf, sizeof buf);
     if (n > 0) {
       TakeIn({buf, static_cast<size_t>(n)});
@@ -105,6 +120,18 @@ void Serial::Fill() {
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || IsHangupErrno(errno)) LineGone();  // EOF, EIO, ECONNRESET
     return;
+  }
+}
+
+// With the type-ahead full nothing more is read, but a Ctrl-S the caller typed
+// behind it must still hold the output: the first bytes the socket holds are
+// looked at without taking them (they are read, in order, once there is room).
+void Serial::PeekFlowControl() {
+  char buf[kFlowPeekBytes];
+  const ssize_t n = recv(backend_->InFd(), buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+  for (ssize_t i = 0; i < n; ++i) {
+    if (buf[i] == kXoff) outputPaused_ = true;
+    if (buf[i] == kXon) outputPaused_ = false;
   }
 }
 
@@ -135,7 +162,7 @@ void Serial::TakeFlowControl(std::string& bytes) {
       outputPaused_ = true;
     } else if (c == kXon) {
       outputPaused_ = false;
-    } else if (!outputPaused_ || inbuf_.size() - inpos_ + kept.size() < kMaxTypeAhead) {
+    } else if (Unread() + kept.size() < kMaxTypeAhead) {
       kept += c;
     }
   }
@@ -246,6 +273,7 @@ void Serial::Send(std::string_view bytes) {
   }
   if (onSocket && !sendingCommands_) {
     Fill();  // a Ctrl-S typed while a screen is going out
+    if (Unread() + kReadChunk > kMaxTypeAhead) PeekFlowControl();
     if (outputPaused_ && !WaitForXon()) return;
   }
   const int fd = backend_->OutFd();

@@ -13,9 +13,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/charset.hpp"
+#include "console/charset.hpp"
 #include "platform/errors.hpp"
+#include "serial/signals.hpp"
 #include "serial/telnet_input.hpp"
 
 namespace hw {
@@ -75,14 +77,20 @@ class Serial {
   bool CarrierDropped() const;
   // Descriptor to poll for input, -1 when not open.
   int PollFd() const;
+  // The descriptors the open line reads and writes (none when not open).
+  std::vector<int> LineFds() const {
+    if (!backend_) return {};
+    return {backend_->InFd(), backend_->OutFd()};
+  }
   // True when closing and reopening would lose the line.
   bool KeepOpenOnRefresh() const;
   // The caller's character set: in UTF-8, Send turns CP437 bytes into their
   // characters and input comes back as CP437. Kept across a line refresh.
   void SetCharset(Charset charset) { charset_ = charset; }
   Charset charset() const { return charset_; }
-  // True when telnet is spoken on the line: a socket, or any line when
-  // HATCHWORK_TELNET=1 (a host that pipes a raw telnet stream through a pty).
+  // True when telnet commands are taken out of the line's input and 255 is
+  // doubled: a socket, or any line when HATCHWORK_TELNET=1 (a host that pipes
+  // a raw telnet stream through a pty); never with HATCHWORK_TELNET=0.
   // Elsewhere every byte is a character, 255 included.
   bool TelnetLine() const { return telnetLine_; }
   // Device or description of the open line, for messages.
@@ -97,7 +105,9 @@ class Serial {
   void OpenWith(std::unique_ptr<LineBackend> backend);
 
  private:
-  void Fill();  // reads what is available into the input buffer (telnet removed)
+  void Fill();  // reads what is available into the input buffer (telnet removed), bounded
+  size_t Unread() const;
+  void PeekFlowControl();  // a Ctrl-S or Ctrl-Q waiting behind a full type-ahead
   void TakeIn(std::string_view bytes);  // one read's bytes into the input buffer
   void TakeFlowControl(std::string& bytes);  // Ctrl-S and Ctrl-Q on a socket line
   bool WaitForXon();  // false when the line went or the output is dropped
@@ -132,21 +142,5 @@ std::unique_ptr<LineBackend> MakeFdBackend(int inFd, int outFd, bool ownFds, boo
                                            int16_t flow = 0);
 // Backend over a tty device path (serial port or pty slave), opened raw.
 std::unique_ptr<LineBackend> MakeTtyBackend(const std::string& devicePath, int16_t flow);
-
-// Installs SIGHUP and SIGPIPE handling: SIGHUP raises the carrier flag of every
-// Serial, SIGPIPE is ignored (EPIPE is seen from write). Also installs handlers
-// for the fatal signals (SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT) that put every open line back as it was found before the
-// signal takes its course, and registers RestoreAllLines with atexit. Called by
-// Serial::Open; calling it again does nothing.
-void InstallLineSignals();
-// True once SIGHUP arrived.
-bool HangupSignalled();
-// Raises the same flag from elsewhere (a signal that ends the call); safe in a
-// signal handler.
-void MarkLineHungUp();
-// Puts every open line's terminal settings and descriptor flags back as they
-// were found. Async-signal-safe; the lines stay registered (Close releases them).
-void RestoreAllLines();
 
 }  // namespace hw

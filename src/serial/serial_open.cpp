@@ -11,6 +11,7 @@
 
 #include "platform/env_settings.hpp"
 #include "platform/errors.hpp"
+#include "platform/inherited_fds.hpp"
 #include "serial/line_settings.hpp"
 #include "serial/serial.hpp"
 
@@ -19,10 +20,11 @@ namespace {
 
 constexpr uint16_t kFossilAnswers = 0x1954;
 
-// A descriptor that can carry a call: a terminal, a socket or a pipe.
+// A descriptor that can carry a call: one the door was given, a terminal, a
+// socket or a pipe.
 bool CanCarryCall(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
+  if (fstat(fd, &st) != 0 || !WasInherited(fd)) return false;
   return isatty(fd) || S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode);
 }
 
@@ -40,6 +42,12 @@ constexpr std::string_view kUnavailable = "Device unavailable: ";
 
 [[noreturn]] void Unavailable(const std::string& what, int err) {
   Unavailable(kErrDeviceUnavailable, what + ": " + std::strerror(err));
+}
+
+// Only a descriptor the door was started with is a line it may take.
+void RequireGiven(int fd, const std::string& what) {
+  if (!IsOpenFd(fd)) Unavailable(what, EBADF);
+  if (!WasInherited(fd)) Unavailable(kErrDeviceUnavailable, what + ": not given to the door");
 }
 
 // "fd:N" -> N, or -1 when the text after "fd:" is not a plain number.
@@ -90,13 +98,14 @@ void Serial::OpenDirect(int16_t port, int16_t flow) {
   const std::string_view mapping = value ? std::string_view(value) : lineChoice_;
 
   if (mapping == "stdio") {
-    if (!IsOpenFd(0) || !IsOpenFd(1)) Unavailable("standard input/output (" + var + ")", EBADF);
+    const std::string what = "standard input/output (" + var + ")";
+    for (const int fd : {0, 1}) RequireGiven(fd, what);
     backend_ = MakeFdBackend(0, 1, false, true, flow);
     description_ = "standard input/output";
   } else if (mapping.starts_with("fd:")) {
     const int fd = ParseFdMapping(mapping);
     if (fd < 0) Unavailable(std::string(mapping) + " (" + var + ")", EINVAL);
-    if (!IsOpenFd(fd)) Unavailable(std::string(mapping) + " (" + var + ")", EBADF);
+    RequireGiven(fd, std::string(mapping) + " (" + var + ")");
     backend_ = MakeFdBackend(fd, fd, false, true, flow);
     description_ = std::string(mapping);
   } else {

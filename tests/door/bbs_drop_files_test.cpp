@@ -100,6 +100,8 @@ std::vector<BbsFile> Files() {
   const Lines syncSfDoors = With(SfDoors("John Caller"), {{25, "4294967295"}});
   const Lines renegade = Dorinfo("COM2", "9600 BAUD,N,8,1");
   const Lines enigma = Dorinfo("COM1", "38400 BAUD,N,8,1");
+  // WWIV's lines 31 to 37; line 32 is the board's network node (5), not the
+  // instance, so with no PCBNODE given the door is node 1.
   Lines wwivChain = Chain(" 2700.00");
   for (const char* extra : {"38400", "5", "0", "0", "1", "0", "0"}) wwivChain.push_back(extra);
   const Lines syncChain = Chain("2700");
@@ -127,7 +129,7 @@ std::vector<BbsFile> Files() {
        "9600", JoinLines(With(renegade, {{12, " 55"}, {11, " 50"}}), "\r\n")},
       {"EnigmaDorinfo", "dorinfob.def", JoinLines(enigma, "\n"), "JOHN CALLER", 45, 50, 1, 12,
        "38400", JoinLines(With(enigma, {{12, " 55"}, {11, " 50"}}), "\n")},
-      {"WwivChain", "chain.txt", JoinLines(wwivChain, "\n"), "John Caller", 45, 50, 2, 5, "9600",
+      {"WwivChain", "chain.txt", JoinLines(wwivChain, "\n"), "John Caller", 45, 50, 2, 1, "9600",
        std::nullopt},
       {"SynchronetChain", "CHAIN.TXT", JoinLines(syncChain, "\r\n"), "John Caller", 45, 50, 2, 1,
        "9600", std::nullopt},

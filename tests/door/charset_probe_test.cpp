@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/charset.hpp"
+#include "console/charset.hpp"
 #include "support/door_harness.hpp"
 #include "support/pty_pair.hpp"
 #include "support/scoped_env.hpp"

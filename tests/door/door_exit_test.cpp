@@ -136,7 +136,7 @@ TEST(DoorExit, AWriterThatFailsEndsInTheErrorReport) {
   RemoteSession(h, "ZQ TRIVIA ", "THE TEST BBS", true);
   h.Door().session.dropFileKind = hw::kDropDoorSys;
   h.Door().session.dropFilePath = "NO\\SUCH\\FOLDER\\DOOR.SYS";
-  EXPECT_EQ(h.Run([&] { hw::CloseDoor(h.Door(), "N"); }), 0);
+  EXPECT_EQ(h.Run([&] { hw::CloseDoor(h.Door(), "N"); }), hw::kExitErrorReport);
   EXPECT_EQ(h.Dir().Read("HATCHW.ERR").substr(0, 19), "Hatchwork: ERROR # ");
 }
 

@@ -13,7 +13,7 @@
 #include <regex>
 #include <string>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/system_log.hpp"
 #include "support/door_harness.hpp"
 #include "support/scoped_env.hpp"
@@ -60,7 +60,7 @@ TEST(ErrorReport, ShowsTheBannerAndMessageOnlyLocallyAndAppendsToTheLog) {
   h.Dir().Write("DOOR.SYS", "as the BBS wrote it\r\n");
   h.Dir().Write("HATCHW.ERR", "an earlier report\r\n");
 
-  EXPECT_EQ(h.Run([&] { hw::ReportError(h.Door(), 61, 0); }), 0);
+  EXPECT_EQ(h.Run([&] { hw::ReportError(h.Door(), 61, 0); }), hw::kExitErrorReport);
 
   EXPECT_EQ(h.LocalText(20, 20, 26), "Disk Full  Aborting.......");
   const hw::CellScreen& cells = h.Door().local.Cells();
@@ -92,7 +92,7 @@ TEST(ErrorReport, UnwritableLogGoesToTheSystemLog) {
   ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   ScopedEnv setting(hw::kSyslogSocketSetting, socketPath);
 
-  EXPECT_EQ(h.Run([&] { hw::ReportError(h.Door(), 61, 20); }), 0);
+  EXPECT_EQ(h.Run([&] { hw::ReportError(h.Door(), 61, 20); }), hw::kExitErrorReport);
 
   pollfd p{sink, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 10000), 1);
@@ -116,7 +116,7 @@ TEST(ErrorReport, TheDetailIsShownAndLoggedOnALineOfItsOwn) {
   EXPECT_EQ(h.Run([&] {
     hw::WithErrorTrap(h.Door(), [&] { throw hw::DetailedError(hw::kErrOverflow, 30, detail); });
   }),
-            0);
+            hw::kExitErrorReport);
   EXPECT_EQ(h.LocalText(20, 20, 25), "Overflow  Aborting.......");
   EXPECT_EQ(h.LocalRow(22), detail);
   const std::string log = h.Dir().Read("HATCHW.ERR");
@@ -154,7 +154,7 @@ TEST(ErrorReport, TheTrapHandsRunTimeErrorsToTheReport) {
   EXPECT_EQ(h.Run([&] {
     hw::WithErrorTrap(h.Door(), [] { throw hw::RuntimeError(hw::kErrOverflow, 40); });
   }),
-            0);
+            hw::kExitErrorReport);
   EXPECT_EQ(h.LocalText(20, 20, 8), "Overflow");
   EXPECT_NE(h.Dir().Read("HATCHW.ERR").find("ERROR #  6  in Line 40  ON"), std::string::npos);
 }

@@ -178,5 +178,38 @@ TEST_F(FileDisplayTest, PositionedAnsiFileGoesOutInOnePiece) {
   EXPECT_EQ(H().Screen().Text(2, 5, 5), "third");
 }
 
+// Only a bare cursor movement within one line makes a positioned file, in
+// either case and however far into the file; such a file goes out joined,
+// without its line ends, however many pieces it is read and sent in.
+TEST_F(FileDisplayTest, WhatMakesAPositionedFile) {
+  std::string rows;  // 300 lines, far more than is read or sent at once
+  std::string joined;
+  for (int i = 1; i <= 300; ++i) {
+    const std::string row = "Row " + std::to_string(i) + std::string(60, '.');
+    rows += row + (i % 2 == 0 ? "\r\n" : "\n");
+    joined += row;
+  }
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string shown;  // what the caller receives
+    int16_t cursorRow;  // the line count of a positioned file; paged lines move on from 1
+  } cases[] = {
+      {"lower-case cursor up after 300 lines", rows + "\x1b[a\r\n",
+       joined + "\x1b[a" + std::string(1, '\0'), 301},
+      {"save-cursor split by a line end", "\x1b\r\n[s\r\n", "[s" + std::string(1, '\0') + "\r\n", 3},
+      {"cursor up with a count", "\x1b[2A\r\n", "\x1b[2A" + std::string(1, '\0') + "\r\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartCall();
+    H().Dir().Write("HELP.DAT", c.file);
+    ASSERT_EQ(H().Run([&] { hw::ShowAnsiFile(D(), "HELP.DAT", 0, 1); }), -1);
+    const std::string got = H().CallerReceived();
+    EXPECT_NE(got.find(c.shown), std::string::npos);
+    EXPECT_EQ(S().cursorRow, c.cursorRow);
+  }
+}
+
 }  // namespace
 }  // namespace hwtest

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/live_call.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 
 namespace hwtest {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/live_call.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 
 namespace hwtest {
 namespace {
@@ -125,6 +125,38 @@ TEST_F(InputTest, OnlyTypingReachesTheInput) {
   }
 }
 
+// A hot key, then an ENTER from one side some time later, then "ok" ENTER from
+// the caller: the ENTER of the hot key's own side, soon enough, is part of the
+// hot key; any other ENTER ends the next input empty.
+TEST_F(InputTest, EnterBehindAHotKeyBelongsToTheSameSide) {
+  struct Case {
+    const char* name;
+    bool sysopKey, sysopEnter;
+    int64_t enterAfterMs;
+    const char* next;
+  } cases[] = {
+      {"caller, caller's ENTER", false, false, 100, "ok"},
+      {"sysop, sysop's ENTER", true, true, 100, "ok"},
+      {"sysop, the ENTER much later", true, true, 2000, ""},
+      {"sysop, caller's ENTER", true, false, 100, ""},
+      {"caller, sysop's ENTER", false, true, 100, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartCall();
+    const auto type = [&](bool sysop, int64_t at, const std::string& key) {
+      sysop ? H().SysopKeyAt(at, key) : H().CallerTypesAt(at, key);
+    };
+    type(c.sysopKey, 1000, "y");
+    type(c.sysopEnter, 1000 + c.enterAfterMs, "\r");
+    H().CallerTypesAt(5000, "ok\r");
+    ASSERT_EQ(Input(LineAt5(1, 1)), -1);
+    EXPECT_EQ(S().inputText, "y");
+    ASSERT_EQ(Input(LineAt5()), -1);
+    EXPECT_EQ(S().inputText, c.next);
+  }
+}
+
 TEST_F(InputTest, EscapeSequencesAreNoActivity) {
   StartCall();
   // Only terminal reports for six minutes: the keyboard timeout still comes.
@@ -216,6 +248,60 @@ TEST_F(InputTest, ColourCodesWorkInThePromptButNotInTyping) {
   EXPECT_EQ(screen.CellAt(5, 1).fg, 11);
   EXPECT_EQ(screen.CellAt(5, 6).fg, 14);
   EXPECT_EQ(screen.CellAt(5, 11).fg, 10);
+}
+
+// The sysop's key read in the same pass as the caller's ENTER or hot key.
+TEST_F(InputTest, TheSysopsKeyOfAPassThatEndsTheInputIsNotLost) {
+  const struct {
+    const char* name;
+    std::string callerTyped;
+    std::string sysopKey;
+    int16_t maxLength;
+    int exitCode;             // -1: the input returned
+    int16_t timeAdjust;       // after the input
+    std::string nextInput;    // what the next input (ended by the caller's ENTER) holds
+  } cases[] = {
+      {"F8 with ENTER", "\r", hw::ExtendedKey(hw::kKeyF8), 0, 0, 0, ""},
+      {"F8 with a hot key", "a", hw::ExtendedKey(hw::kKeyF8), 1, 0, 0, ""},
+      {"more time with ENTER", "\r", hw::ExtendedKey(hw::kKeyUp), 0, -1, -5, ""},
+      {"a character with ENTER", "\r", "x", 0, -1, 0, "x"},
+      {"a character with backspace", "\b", "x", 0, -1, 0, "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartCall();
+    // Both are waiting when the input's first pass reads them.
+    H().CallerTypes(c.callerTyped);
+    H().Keys().PushKey(c.sysopKey);
+    const int16_t before = S().timeAdjust;
+    H().CallerTypesAt(H().Clock().ElapsedMs() + 1000, "\r");
+    ASSERT_EQ(Input(LineAt5(c.maxLength, 1)), c.exitCode);
+    if (c.exitCode != -1) continue;
+    EXPECT_EQ(S().timeAdjust - before, c.timeAdjust);
+    if (c.callerTyped == "\r") {
+      EXPECT_EQ(S().inputText, "");
+      ASSERT_EQ(Input(LineAt5()), -1);
+    }
+    EXPECT_EQ(S().inputText, c.nextInput);
+  }
+}
+
+// A caller who keeps sending ENTER (every 2 ms) does not keep the sysop's F8 out.
+TEST_F(InputTest, F8EndsACallFloodedWithEnter) {
+  StartCall();
+  const int64_t start = H().Clock().ElapsedMs();
+  for (int64_t at = 0; at < 2000; at += 2) {
+    if (at != 1000) H().CallerTypesAt(start + at, "\r");
+  }
+  // The F8 comes in with one of the ENTERs, as it does on a real line.
+  H().Clock().At(start + 1000, [&] {
+    H().CallerTypes("\r");
+    H().Keys().PushKey(hw::ExtendedKey(hw::kKeyF8));
+  });
+  int exitCode = -1;
+  for (int inputs = 0; inputs < 2000 && exitCode == -1; ++inputs) exitCode = Input(LineAt5());
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_LT(H().Clock().ElapsedMs() - start, 1100);
 }
 
 TEST_F(InputTest, HangUpWhileWaitingEndsTheCallWithTheDropFileWritten) {

@@ -2,6 +2,7 @@
 #include "door/pause_prompts.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -105,6 +106,22 @@ TEST_F(TopTenTest, ShowsTheFirstFourteenLinesInTheirColours) {
       EXPECT_EQ(screen.CellAt(row, 1).fg, colours[row - 1]) << row;
     EXPECT_EQ(S().bulletinFileName, "ZQKWZ1.BLT");
   }
+}
+
+// Only the lines the list needs are read: a data file and a bulletin with an
+// 8 GiB tail of NULs (sparse, as a broken copy may leave them, no line end in
+// it) show the list, where reading on would hold gigabytes or fail on a line
+// too long.
+TEST_F(TopTenTest, OnlyTheLinesShownAreRead) {
+  StartCall();
+  WriteBulletin();
+  for (const char* name : {"ZQKWZ1.BUL", "ZQKWZ1.BLT"}) {
+    ASSERT_EQ(truncate(H().Dir().File(name).c_str(), off_t{8} << 30), 0) << name;
+  }
+  H().CallerTypesAt(1000, "\r");
+  ASSERT_EQ(H().Run([&] { hw::AskTopTen(D(), "N"); }), -1);
+  EXPECT_EQ(H().Screen().Row(14), "Bulletin line 14");
+  EXPECT_EQ(S().bulletinFileName, "ZQKWZ1.BLT");
 }
 
 TEST_F(TopTenTest, NoLeavesTheFilesAlone) {

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -15,7 +17,7 @@
 
 #include "door/open_door.hpp"
 #include "door/program.hpp"
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/errors.hpp"
 #include "screen/local_video.hpp"
 #include "serial/serial.hpp"
@@ -58,6 +60,9 @@ struct StartupCase {
   std::string text;
   std::string errorLog;    // start of the HATCHW.ERR contents, none when empty
   std::string pcboardSys;  // PCBOARD.SYS contents, none when empty
+  int status;              // the exit status
+  std::string named;       // what went wrong, where: on row 22 and in HATCHW.ERR with a
+                           // report, and in CALLS.LOG always
   friend void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -69,7 +74,7 @@ TEST_P(StartupPaths, ShowTheirMessageAndEndTheCall) {
   if (!c.config.empty()) h.Dir().Write("DOOR.CFG", c.config);
   if (!c.pcboardSys.empty()) h.Dir().Write("PCBOARD.SYS", c.pcboardSys);
 
-  EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), c.tail); }), 0);
+  EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), c.tail); }), c.status);
 
   EXPECT_EQ(ShowsErrorBanner(h), c.banner);
   EXPECT_EQ(h.LocalText(c.row, c.col, static_cast<int>(c.text.size())), c.text);
@@ -79,7 +84,11 @@ TEST_P(StartupPaths, ShowTheirMessageAndEndTheCall) {
   } else {
     EXPECT_EQ(log.substr(0, c.errorLog.size()), c.errorLog);
     EXPECT_EQ(log.back(), '\n');
+    EXPECT_NE(log.find("\r\n  " + c.named + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(h.LocalRow(22).substr(0, c.named.size()), c.named);
   }
+  const std::string calls = h.Dir().Read("CALLS.LOG");
+  EXPECT_NE(calls.find(c.named), std::string::npos) << calls;
   EXPECT_EQ(h.CallerReceived(), "");
 }
 
@@ -87,23 +96,62 @@ INSTANTIATE_TEST_SUITE_P(
     Door, StartupPaths,
     ::testing::Values(
         StartupCase{"NoTail", "", "", true, 20, 20, "No Configuration file has been specified!", "",
-                    ""},
+                    "", 2, "start-up refused: no configuration file named"},
         StartupCase{"UnknownDropFile", "DOOR.CFG", Config("FOO.TXT"), false, 2, 1,
                     "Configuration error!  You must specify the path to one of the following:", "",
-                    ""},
+                    "", 2, "DOOR.CFG line 1: FOO.TXT names no drop file the door knows"},
         StartupCase{"UnknownDropFileListsKinds", "DOOR.CFG", Config("FOO.TXT"), false, 4, 1,
-                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS", "", ""},
+                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT", "",
+                    "", 2, "start-up refused"},
         StartupCase{"MissingDropFile", "DOOR.CFG", Config("DOOR.SYS"), true, 20, 20,
                     "File not found  Aborting.......",
-                    "Hatchwork: ERROR #  53  in Line 30  ON 03-21-2026 AT 14:03:", ""},
+                    "Hatchwork: ERROR #  53  in Line 30  ON 03-21-2026 AT 14:03:", "", 1,
+                    "DOOR.SYS: no such file"},
         StartupCase{"MissingConfigurationFile", "NOSUCH.CFG", "", true, 20, 20, "File not found",
-                    "Hatchwork: ERROR #  53  in Line 0  ON 03-21-2026", ""},
+                    "Hatchwork: ERROR #  53  in Line 0  ON 03-21-2026", "", 1,
+                    "open NOSUCH.CFG: No such file or directory"},
         StartupCase{"ShortConfigurationFile", "DOOR.CFG", "DOOR.SYS\r\nBBS\r\nSAM\r\n", true, 20,
-                    20, "Input Past End", "Hatchwork: ERROR #  62  in Line 0  ON", ""},
+                    20, "Input Past End", "Hatchwork: ERROR #  62  in Line 0  ON", "", 1,
+                    "DOOR.CFG line 4: missing (the sysop's last name)"},
+        StartupCase{"TwoLineConfigurationFile", "DOOR.CFG", "DOOR.SYS\nBBS\n", true, 20, 20,
+                    "Input Past End", "Hatchwork: ERROR #  62  in Line 0  ON", "", 1,
+                    "DOOR.CFG line 3: missing (the sysop's first name)"},
         // A PCBOARD.SYS shorter than its record ends the call without a report.
         StartupCase{"ShortPcboardSys", "DOOR.CFG", Config("USERS.SYS"), false, 1, 1,
-                    "Error reading PCBOARD.SYS", "", "too short"}),
+                    "Error reading PCBOARD.SYS", "", "too short", 2,
+                    "PCBOARD.SYS: 9 bytes, shorter than its 128-byte record"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A drop file that is there but is no file to read is named for what it is.
+TEST(Door, ADropFileThatIsNoRegularFileIsNamedForWhatItIs) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+       "DOOR.SYS: is a folder"},
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "DOOR.SYS: is not a regular file"},
+      {"link to a device", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
+       "DOOR.SYS: is not a regular file"},
+      {"link loop", [](const std::string& p) { std::filesystem::create_symlink(p, p); },
+       "DOOR.SYS: too many links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorHarness h;
+    h.Dir().Write("DOOR.CFG", Config("DOOR.SYS"));
+    c.make(h.Dir().File("DOOR.SYS"));
+    EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), "DOOR.CFG"); }), hw::kExitErrorReport);
+    EXPECT_EQ(h.LocalRow(22), c.named);
+    const std::string log = h.Dir().Read("HATCHW.ERR");
+    EXPECT_EQ(log.substr(0, 34), "Hatchwork: ERROR #  53  in Line 30");
+    EXPECT_NE(log.find("\r\n  " + c.named + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(h.Dir().Read("CALLS.LOG").find(c.named), std::string::npos);
+  }
+}
 
 TEST(Door, MissingDropFileIsNamedBeforeTheReport) {
   DoorHarness h;
@@ -254,10 +302,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlaceholderCase{"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS",
                                       {{"PCBDRIVE", "C:"}, {"PCBDIR", "\\PCB"}},
                                       "C:\\PCB\\PCBOARD.SYS"},
-                      // Upper-cased and trimmed first; the values go in as they are.
+                      // Trimmed, the case kept; placeholders in any case; the
+                      // values go in as they are.
                       PlaceholderCase{"  c:\\bbs\\%pcbnode%\\door.sys ",
                                       {{"PCBNODE", "node3"}},
-                                      "C:\\BBS\\node3\\DOOR.SYS"},
+                                      "c:\\bbs\\node3\\door.sys"},
                       PlaceholderCase{"%WCNODEID%\\%WCNODEID%\\DOOR.SYS",
                                       {{"WCNODEID", "2"}},
                                       "2\\%WCNODEID%\\DOOR.SYS"},
@@ -337,7 +386,7 @@ TEST(Program, TheEndOfTheCallBecomesTheExitStatus) {
   const Case cases[] = {
       {"returns", [] {}, 0, ""},
       {"door exit", [] { throw hw::DoorExit{7}; }, 7, ""},
-      {"untrapped run-time error", [] { throw hw::RuntimeError(hw::kErrDiskFull, 3); }, 0,
+      {"untrapped run-time error", [] { throw hw::RuntimeError(hw::kErrDiskFull, 3); }, 1,
        "Hatchwork: ERROR #  61  in Line 3  ON "},
       {"anything else", [] { throw std::runtime_error("bug"); }, 1, ""},
   };

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "door/live_call.hpp"
-#include "platform/cell_screen.hpp"
-#include "platform/keys.hpp"
+#include "console/cell_screen.hpp"
+#include "console/keys.hpp"
 #include "screen/text_output.hpp"
 #include "serial/serial.hpp"
 #include "support/scoped_env.hpp"

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "door/call_log.hpp"
 #include "door/live_call.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "serial/serial.hpp"
 
 namespace hwtest {
@@ -61,6 +62,12 @@ TEST_F(TimeCheckTest, KeyboardTimeoutSaysGoodbyeAndWritesTheDropFile) {
        0,
        "Keyboard timeout after 5.0 minutes . . .",
        301000},
+      // The message's 3 seconds run into a minute no status slot has counted.
+      {"the goodbye in a new minute",
+       {2026, 3, 21, 14, 3, 0, 0},
+       117,
+       "Keyboard timeout after 1.95 minutes . . .",
+       118000},
   };
   for (const TimeoutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +94,53 @@ TEST_F(TimeCheckTest, KeyboardTimeoutSaysGoodbyeAndWritesTheDropFile) {
                                 static_cast<int>(c.message.size())),
               c.message);
     ExpectGoodbye();
-    EXPECT_EQ(DoorSysLine(19), std::to_string(45 - (c.silentMs + 3000) / 60000));
+    const int64_t minutes = (c.silentMs + 3000) / 60000;
+    EXPECT_EQ(DoorSysLine(19), std::to_string(45 - minutes));
+    EXPECT_NE(H().Dir().Read(hw::kCallLogFile).find(" | " + std::to_string(minutes) + " min\r\n"),
+              std::string::npos)
+        << "the call log and the drop file give the same minutes";
+  }
+}
+
+// The time of day jumps 10 s into the wait: an NTP step, the sysop setting the
+// clock, a daylight-saving change, midnight. The call goes on: the answer's
+// time limit, the silence and the time left count real seconds.
+TEST_F(TimeCheckTest, ClockStepsAreNoSilence) {
+  const struct {
+    const char* name;
+    hw::LocalTime start;
+    int64_t stepMs;
+  } cases[] = {
+      {"back 1 s", {2026, 3, 21, 14, 3, 0, 0}, -1'000},
+      {"back 2 s", {2026, 3, 21, 14, 3, 0, 0}, -2'000},
+      {"back 5 s", {2026, 3, 21, 14, 3, 0, 0}, -5'000},
+      {"back an hour", {2026, 3, 21, 14, 3, 0, 0}, -3'600'000},
+      {"forward 30 s", {2026, 3, 21, 14, 3, 0, 0}, 30'000},
+      // Europe/Berlin: 02:00 becomes 03:00 in March, 03:00 becomes 02:00 in October.
+      {"summer time begins", {2026, 3, 29, 1, 59, 45, 0}, 3'600'000},
+      {"summer time ends", {2026, 10, 25, 2, 59, 45, 0}, -3'600'000},
+      {"midnight", {2026, 3, 21, 23, 59, 45, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartCall(c.start);
+    const int64_t entered = H().Clock().ElapsedMs();
+    H().Clock().At(entered + 10'000, [&] { H().Clock().StepWallMs(c.stepMs); });
+
+    ASSERT_EQ(Input(AnswerPrompt(120)), -1) << "the call ended at the step";
+    EXPECT_EQ(S().inputText, "-1");
+    const int64_t answered = H().Clock().ElapsedMs() - entered;
+    EXPECT_GE(answered, 120'000);
+    EXPECT_LE(answered, 121'000);
+
+    // Nothing typed since the start: the timeout comes after 300 real seconds,
+    // then its 3-second message; the time left written back is real too.
+    ASSERT_EQ(Input(AnswerPrompt(0)), 0);
+    const int64_t ended = H().Clock().ElapsedMs() - entered;
+    EXPECT_GE(ended, 303'000);
+    EXPECT_LT(ended, 305'000);
+    EXPECT_GT(RowWith("Keyboard timeout after 5.0 minutes . . ."), 0);
+    EXPECT_EQ(DoorSysLine(19), "40");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using hwtest::JoinLines;
+using hwtest::ScopedEnv;
 using hwtest::SessionFor;
 using hwtest::TempDir;
 using hwtest::TestContext;
@@ -124,6 +126,29 @@ TEST(ChainTxt, SecondsLeftAndLocalLogons) {
     EXPECT_EQ(s.logonTime, "14:02");
     EXPECT_EQ(s.lastCallDate, "12-20-92");
     EXPECT_EQ(s.nodeNumber, 1);
+  }
+}
+
+// WWIV's line 32 is the board's network node, the same on every instance: the
+// node comes from the host's command line (PCBNODE, WCNODEID), else 1.
+TEST(ChainTxt, TheNodeIsTheOneTheHostGivesNotLine32) {
+  struct Case {
+    std::optional<std::string> pcbNode, wcNodeId;
+    int16_t node;
+  };
+  for (const Case& c : {Case{"2", std::nullopt, 2}, Case{std::nullopt, "3", 3},
+                        Case{"2", "3", 2}, Case{"0", "4", 4}, Case{"", std::nullopt, 1},
+                        Case{std::nullopt, std::nullopt, 1}, Case{"1000", std::nullopt, 1}}) {
+    SCOPED_TRACE(c.pcbNode.value_or("unset") + "/" + c.wcNodeId.value_or("unset"));
+    ScopedEnv pcbNode("PCBNODE", c.pcbNode);
+    ScopedEnv wcNodeId("WCNODEID", c.wcNodeId);
+    TempDir dir;
+    std::vector<std::string> lines = Chain();
+    lines.push_back("38400");  // 31: the locked rate
+    lines.push_back("5");      // 32: the network node
+    hw::DoorSession s = SessionFor(dir, "chain.txt", JoinLines(lines, "\n"));
+    hw::ReadChainTxt(s, TestContext());
+    EXPECT_EQ(s.nodeNumber, c.node);
   }
 }
 

@@ -47,6 +47,41 @@ TEST(DoorSys, ReadsTheCallerFromA52LineFile) {
   EXPECT_TRUE(s.extraDropLines.empty());
 }
 
+// Line 44 in 12-hour form (ENiGMA½ writes 03:47 at 15:47) is read as the
+// logon 12 hours later when the time read lies 12 hours or more before the
+// door's start; a 24-hour time within the last 12 hours stands; the line is
+// written back as read.
+TEST(DoorSys, ALogonTimeInTwelveHourFormIsReadAsTheLatestOne) {
+  struct Case {
+    int nowHour, nowMinute;
+    const char* line44;
+    int logonMinute;
+  };
+  const Case cases[] = {
+      {15, 47, "03:47", 15 * 60 + 47}, {15, 51, "03:47", 15 * 60 + 47},
+      {13, 5, "01:00", 13 * 60},       {0, 30, "12:20", 20},
+      {12, 40, "12:20", 12 * 60 + 20}, {14, 20, "14:05", 14 * 60 + 5},
+      {9, 0, "08:30", 8 * 60 + 30},    {0, 10, "23:50", 23 * 60 + 50},
+      {0, 10, "11:50", 23 * 60 + 50},  {3, 0, "00:40", 40},
+  };
+  const std::string original = FixtureBytes("door_sys_52.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line44) + " at " + std::to_string(c.nowHour) + ":" +
+                 std::to_string(c.nowMinute));
+    TempDir dir;
+    std::vector<std::string> lines = AnyLines(original);
+    lines[43] = c.line44;
+    hw::DoorSession s = SessionFor(dir, "DOOR.SYS", JoinLines(lines, "\r\n"));
+    hw::DropContext ctx = TestContext();
+    ctx.now.hour = c.nowHour;
+    ctx.now.minute = c.nowMinute;
+    hw::ReadDoorSys(s, ctx);
+    EXPECT_EQ(s.logonMinute, c.logonMinute);
+    hw::WriteDoorSys(s, ctx);
+    EXPECT_EQ(AnyLines(dir.Read("DOOR.SYS"))[43], c.line44);
+  }
+}
+
 TEST(DoorSys, WritesBackOnlyTheDoorsFields) {
   TempDir dir;
   const std::string original = FixtureBytes("door_sys_52.txt");
@@ -155,6 +190,19 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(s.connectRateText, "19200");
                  },
                  "COM16:"},
+        // Port lines as writers write them: lower case, no colon, digits alone,
+        // NUL padding after the port, a local logon by name.
+        LineCase{"LowerCasePort", 1, "com3:",
+                 [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); }, "com3:"},
+        LineCase{"PortWithoutColon", 1, "COM3",
+                 [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); }, "COM3"},
+        LineCase{"PortDigitsAlone", 1, "3",
+                 [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); }, "3"},
+        LineCase{"PortNulPadded", 1, std::string("COM3:\0\0", 7),
+                 [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); },
+                 std::string("COM3:\0\0", 7)},
+        LineCase{"PortLocal", 1, "LOCAL",
+                 [](const hw::DoorSession& s) { EXPECT_TRUE(s.localMode); }, "LOCAL"},
         LineCase{"RateAsRead", 2, "0", [](const hw::DoorSession& s) { EXPECT_EQ(s.baudText, "0"); },
                  "0"},
         LineCase{"SysopRecord", 26, " 1 ", [](const hw::DoorSession& s) { EXPECT_TRUE(s.isSysop); },
@@ -192,6 +240,12 @@ TEST(DoorSys, BadLinesAreRunTimeErrorsOfTheReader) {
   };
   for (const Bad& b :
        {Bad{1, "CO", hw::kErrIllegalFunctionCall}, Bad{1, "", hw::kErrIllegalFunctionCall},
+        // a line that is no port is no local session either
+        Bad{1, "COMX:", hw::kErrIllegalFunctionCall}, Bad{1, "3rd", hw::kErrIllegalFunctionCall},
+        Bad{1, "\xB0\xB1\xB2\xDB", hw::kErrIllegalFunctionCall},
+        // a name line with nothing to show is no caller; time left must be a number
+        Bad{10, "", hw::kErrIllegalFunctionCall}, Bad{10, std::string("\0\0\0", 3), hw::kErrIllegalFunctionCall},
+        Bad{19, "", hw::kErrIllegalFunctionCall}, Bad{19, "lots", hw::kErrIllegalFunctionCall},
         Bad{4, "40000", hw::kErrOverflow}, Bad{1, "COM99999:", hw::kErrOverflow},
         // past what a text line may hold: whichever error, not a crash
         Bad{15, std::string(100000, '9'), 0}, Bad{50, std::string(1 << 20, 'x'), 0},

@@ -3,6 +3,7 @@
 
 #include "drop_test_util.hpp"
 #include "dropfiles/drop_files.hpp"
+#include "platform/errors.hpp"
 
 namespace {
 
@@ -63,8 +64,6 @@ TEST(GtUser, LineShapes) {
            // a logon at 23:50 seen at 14:20 was yesterday, 870 minutes ago
            Case{"B JO DOE X 2400 ANSI 01-01-95 999 999 23:50", "JO DOE", "2400", false, false,
                 999 - 870},
-           // a line of one word: empty fields, not a crash
-           Case{"B", " ", "", false, false, 0 - (14 * 60 + 20)},
        }) {
     const hw::DoorSession s = Read(c.line + "\n");
     EXPECT_EQ(s.userName, c.userName) << c.line;
@@ -72,6 +71,13 @@ TEST(GtUser, LineShapes) {
     EXPECT_EQ(s.localMode, c.local) << c.line;
     EXPECT_EQ(s.isSysop, c.sysop) << c.line;
     EXPECT_EQ(s.minutesLeft, c.minutes) << c.line;
+  }
+  // A line of one word names no caller: refused, not a call for nobody.
+  try {
+    Read("B\n");
+    ADD_FAILURE() << "a line of one word was read";
+  } catch (const hw::RuntimeError& e) {
+    EXPECT_EQ(e.detail, "GTUSER.BBS line 1: B names no caller");
   }
 }
 

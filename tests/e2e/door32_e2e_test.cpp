@@ -154,7 +154,7 @@ TEST(Door32E2e, AHandleThatIsNotOpenEndsInTheReportNamingIt) {
   TempDir dir(false);
   Install(dir, Door32("2", "7"));
   DoorProcess door(dir, DoorProcess::Line::kNone);
-  EXPECT_EQ(door.WaitForExit(), 0);
+  EXPECT_EQ(door.WaitForExit(), hw::kExitErrorReport);
   const std::string log = dir.Read("HATCHW.ERR");
   EXPECT_EQ(log.rfind("Hatchwork: ERROR #  68  in Line 60  ON ", 0), 0u) << log;
   EXPECT_NE(log.find("\r\n  DOOR32.SYS line 2: 7 is no open handle\r\n"), std::string::npos)

@@ -27,6 +27,7 @@
 #include "platform/clock.hpp"
 #include "support/caller_terminal.hpp"
 #include "support/door_process.hpp"
+#include "support/pty_pair.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 #include "support/vterm_screen.hpp"
@@ -246,6 +247,10 @@ TEST_F(GameE2e, LocalPlayFromTheSampleInstallation) {
   ASSERT_TRUE(console.WaitForText("Would you like to see the Top Ten List?"));
   console.SendKeys({"Y"});
   ASSERT_TRUE(console.WaitForText("Top Ten Scores"));
+  // The sysop reads the list: an ENTER within half a second of Y would still
+  // belong to Y.
+  ASSERT_TRUE(console.WaitForText(23, "Press (ENTER) to Continue"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   console.SendKeys({"Enter"});
   // The last line is drawn just before the program ends and the console is
   // shut down; seeing it is a bonus, the exit status is the proof.
@@ -309,21 +314,45 @@ TEST_F(GameE2e, LocalPlayFromTheSampleInstallation) {
   EXPECT_EQ(game.Read("bulletins/ZQTOP.ASC"), plainText);
 }
 
+// A local session from its opening screen through the menu's E to the top-ten
+// offer of the exit.
+testing::AssertionResult LeaveFromTheMenu(TmuxSession& console) {
+  if (!console.Started()) return testing::AssertionFailure() << "tmux did not start";
+  if (auto shown = console.WaitForText(23, "Press (ENTER) to Continue"); !shown) return shown;
+  console.SendKeys({"Enter"});
+  if (auto shown = console.WaitForText(4, "Welcome To Gloam-Strider Trivia"); !shown) return shown;
+  console.SendKeys({"E", "Enter"});
+  return console.WaitForText("Would you like to see the Top Ten List?");
+}
+
 // The door's last words stay in the sysop's terminal once the door has exited
 // and the console has given the terminal back.
 TEST_F(GameE2e, LastScreenStaysOnTheSysopsTerminal) {
   HW_SKIP_WITHOUT_TMUX();
   Installation game;
   TmuxSession console({.command = {kDoor, "LOCAL"}, .workDir = game.Path()});
-  ASSERT_TRUE(console.Started());
-  ASSERT_TRUE(console.WaitForText(23, "Press (ENTER) to Continue"));
-  console.SendKeys({"Enter"});
-  ASSERT_TRUE(console.WaitForText(4, "Welcome To Gloam-Strider Trivia"));
-  console.SendKeys({"E", "Enter"});
-  ASSERT_TRUE(console.WaitForText("Would you like to see the Top Ten List?"));
+  ASSERT_TRUE(LeaveFromTheMenu(console));
   console.SendKeys({"N"});
   EXPECT_EQ(console.WaitForExit(), 0);
   EXPECT_TRUE(console.WaitForText("Returning you to DOS")) << console.Capture();
+}
+
+// In a local session the player is the sysop: the ENTER typed right behind the
+// hot key Y belongs to Y, so the list stays until the next ENTER.
+TEST_F(GameE2e, LocalEnterBehindAHotKeyBelongsToIt) {
+  HW_SKIP_WITHOUT_TMUX();
+  Installation game;
+  TmuxSession console({.command = {kDoor, "LOCAL"}, .workDir = game.Path()});
+  ASSERT_TRUE(LeaveFromTheMenu(console));
+  console.SendKeys({"Y", "Enter"});
+  ASSERT_TRUE(console.WaitForText("Top Ten Scores"));
+  ASSERT_TRUE(console.WaitForText(23, "Press (ENTER) to Continue"));
+  // Twice the time an ENTER still belongs to its hot key.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_FALSE(console.ExitCode().has_value());
+  EXPECT_NE(console.Capture().find("Top Ten Scores"), std::string::npos) << console.Capture();
+  console.SendKeys({"Enter"});
+  EXPECT_EQ(console.WaitForExit(), 0);
 }
 
 TEST_F(GameE2e, RemoteDoorSysCallThroughATerminalEmulator) {
@@ -498,6 +527,124 @@ TEST_F(GameE2e, TelnetBytesOnAPtyAreCharacters) {
   EXPECT_EQ(door.WaitForExit(), 0);
 }
 
+// Peak resident set of a running process (VmHWM), in KiB; -1 when unknown.
+long PeakRssKib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// The caller's side of a pty line, drained as the door writes: the last stretch
+// of what came (for the prompts), and how much came in all.
+class DrainedLine {
+ public:
+  explicit DrainedLine(PtyPair& line) : line_(line) {}
+  // Drains until done() holds; false when the line closed or patience ran out.
+  bool Until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kTmuxPatience;
+    char buf[65536];
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{line_.Master(), POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      const ssize_t n = read(line_.Master(), buf, sizeof buf);
+      if (n <= 0) return false;
+      total_ += static_cast<uint64_t>(n);
+      recent_.append(buf, static_cast<size_t>(n));
+      if (recent_.size() > kKept) recent_.erase(0, recent_.size() - kKept);
+    }
+    return true;
+  }
+  // Drains until text has come, and forgets what came so far.
+  bool UntilText(const std::string& text) {
+    const bool came = Until([&] { return recent_.find(text) != std::string::npos; });
+    recent_.clear();
+    return came;
+  }
+  uint64_t Total() const { return total_; }
+
+ private:
+  static constexpr size_t kKept = 65536;
+  PtyPair& line_;
+  std::string recent_;
+  uint64_t total_ = 0;
+};
+
+// An opening screen of 8 GiB (a sparse file, as a broken copy may leave): the
+// door sends it block by block in bounded memory, and a hang-up in the middle
+// ends the call at once.
+TEST_F(GameE2e, AHugeScreenFileIsSentInBoundedMemoryAndAHangUpEndsIt) {
+  Installation game;
+  game.Dir().Write("DOOR.SYS", DoorSysFor("SAM SPARSE"));
+  game.Dir().Write("huge.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+  const int screen = open(game.Dir().File("0001.DAT").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_GE(screen, 0);
+  ASSERT_EQ(ftruncate(screen, off_t{8} << 30), 0);
+  close(screen);
+
+  PtyPair line;
+  DoorProcess door({.workDir = game.Path(),
+                    .args = {"huge.cfg"},
+                    .env = {"HATCHWORK_COM1=" + line.SlavePath()},
+                    .log = game.Dir().File("door.log")});
+  DrainedLine caller(line);
+  ASSERT_TRUE(caller.UntilText("Your choice please")) << game.Read("door.log");
+  WriteAll(line.Master(), "Y\r");
+  line.CloseSlave();
+  constexpr uint64_t kWellInto = uint64_t{64} << 20;
+  ASSERT_TRUE(caller.Until([&] { return caller.Total() > kWellInto; })) << game.Read("door.log");
+  const long peakKib = PeakRssKib(door.Pid());
+  EXPECT_GT(peakKib, 0);
+  EXPECT_LT(peakKib, 4 * 1024);
+
+  line.CloseMaster();
+  // A liveness bound, generous: the door ends within a second of the hang-up.
+  EXPECT_TRUE(door.WaitForExit(std::chrono::seconds(1)).has_value());
+}
+
+// A help screen of 32 MiB that moves the cursor (so it is sent unpaged, as one
+// text): it goes out as it is read, in bounded memory, and a hang-up in the
+// middle ends the call at once.
+TEST_F(GameE2e, AHugeAnsiHelpScreenIsSentInBoundedMemoryAndAHangUpEndsIt) {
+  Installation game;
+  game.Dir().Write("DOOR.SYS", DoorSysFor("HAL HELPFUL"));
+  game.Dir().Write("help.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
+  std::string help = "\x1b[s\x1b[1;1H";
+  while (help.size() < (size_t{32} << 20)) help += std::string(78, 'h') + "\r\n";
+  game.Dir().Write("HELP.DAT", help);
+  help = std::string();
+
+  PtyPair line;
+  DoorProcess door({.workDir = game.Path(),
+                    .args = {"help.cfg"},
+                    .env = {"HATCHWORK_COM1=" + line.SlavePath()},
+                    .log = game.Dir().File("door.log")});
+  DrainedLine caller(line);
+  const std::pair<const char*, const char*> steps[] = {
+      {"Your choice please", "Y\r"},
+      {"to Continue", "\r"},
+      {"Welcome To Gloam-Strider Trivia", "1\r"},
+      {"YOUR ANSWER =====>", "H\r"},
+  };
+  for (const auto& [prompt, answer] : steps) {
+    ASSERT_TRUE(caller.UntilText(prompt)) << prompt << "\n" << game.Read("door.log");
+    WriteAll(line.Master(), answer);
+  }
+  line.CloseSlave();
+  const uint64_t before = caller.Total();
+  constexpr uint64_t kWellInto = uint64_t{8} << 20;
+  ASSERT_TRUE(caller.Until([&] { return caller.Total() - before > kWellInto; }))
+      << game.Read("door.log");
+  const long peakKib = PeakRssKib(door.Pid());
+  EXPECT_GT(peakKib, 0);
+  EXPECT_LT(peakKib, 4 * 1024);
+
+  line.CloseMaster();
+  EXPECT_TRUE(door.WaitForExit(std::chrono::seconds(1)).has_value());
+}
+
 // A listening socket on the loopback; Accept gives the caller's connection.
 class LoopbackListener {
  public:
@@ -528,7 +675,8 @@ class LoopbackListener {
 
 // Debian's telnet client in a tmux pane is the caller; the accepted connection
 // is handed to the door as fd:3, the door in a session of its own with no
-// terminal. The client must go to character mode with the door echoing.
+// terminal, told that the client is its direct peer (as the stand-alone door's
+// wrapper tells it). The client must go to character mode with the door echoing.
 TEST_F(GameE2e, RealTelnetClientOnASocketLine) {
   HW_SKIP_WITHOUT_TMUX();
   if (!fs::exists("/usr/bin/telnet")) GTEST_SKIP() << "the telnet client is not installed";
@@ -542,7 +690,7 @@ TEST_F(GameE2e, RealTelnetClientOnASocketLine) {
   ASSERT_GE(connection, 0) << client.Capture();
   DoorProcess door({.workDir = game.Path(),
                     .args = {"net.cfg"},
-                    .env = {"HATCHWORK_COM1=fd:3"},
+                    .env = {"HATCHWORK_COM1=fd:3", "HATCHWORK_TELNET_NEGOTIATE=1"},
                     .log = game.Dir().File("door.log"),
                     .handFd = connection});
   close(connection);
@@ -616,7 +764,7 @@ TEST_F(GameE2e, Utf8TelnetCallerSeesWhatACp437CallerSees) {
   ASSERT_GE(connection, 0) << client.Capture();
   DoorProcess netDoor({.workDir = netGame.Path(),
                        .args = {"node.cfg"},
-                       .env = {"HATCHWORK_COM1=fd:3"},
+                       .env = {"HATCHWORK_COM1=fd:3", "HATCHWORK_TELNET_NEGOTIATE=1"},
                        .log = netGame.Dir().File("door.log"),
                        .handFd = connection});
   close(connection);

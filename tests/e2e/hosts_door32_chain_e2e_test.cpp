@@ -74,17 +74,21 @@ TEST_F(Door32ChainCall, MysticDoor32SysOnItsPty) {
            "2");
 }
 
-// WWIV on Linux: chain.txt in the node's temp folder, seconds left on line 16,
-// the node on line 32.
+// WWIV on Linux: chain.txt in instance 2's temp folder, seconds left on line
+// 16, the board's network node (5) on line 32; the instance is the node.
 TEST_F(Door32ChainCall, WwivChainTxtOnItsPty) {
-  PlayFrom("wwiv/e/1/temp", "chain.txt",
+  PlayFrom("wwiv/e/2/temp", "chain.txt",
            LfLines({"3",         "maxwell",    "James Maxwell", "", "45",  "M",  "0",
                     "03/19/26",  "80",         "25",            "50", "0", "0",  "1",
                     "1",         "2700.00",    "/wwiv/gfiles/", "/wwiv/data/", "030126.log",
                     "38400",     "1",          "WWIV Test BBS", "The Sysop",   "36000",
                     "120",       "0",          "0",             "0",           "0",
-                    "8N1",       "38400",      "1"}),
-           "1");
+                    "8N1",       "38400",      "5"}),
+           "2");
+  EXPECT_NE(dir_.Read("zqtrivia/CALLS.LOG").find(" | node 2 | James Maxwell | standard "
+                                                 "input/output, "),
+            std::string::npos)
+      << dir_.Read("zqtrivia/CALLS.LOG");
 }
 
 }  // namespace

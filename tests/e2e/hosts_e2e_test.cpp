@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -177,6 +178,10 @@ TEST_F(HostCall, SynchronetSocketDoorSpeaksTelnetOnTheHandedDescriptor) {
                    .descriptor = 7});
   // IAC DO SUPPRESS-GO-AHEAD, IAC WILL TERMINAL-TYPE: what a telnet client sends first.
   door.Caller().Type("\xff\xfd\x03\xff\xfb\x18");
+  // The host may hand over its own plain stream: no telnet from the door unless
+  // asked for, so no 255 reaches the caller as text or eats one of its bytes.
+  ASSERT_TRUE(door.Caller().WaitForReceived("Your choice please"));
+  EXPECT_EQ(door.Caller().Received().find('\xff'), std::string::npos);
   ExpectPlayedTo(door);
   EXPECT_NE(dir_.Inode("sbbs/node1/DOOR.SYS"), before) << "not written back";
 }
@@ -197,6 +202,53 @@ TEST_F(HostCall, StandAloneTelnetDoorUnderSocketActivation) {
     EXPECT_EQ(entry.path().filename().string().rfind("zqtrivia-call.", 0), std::string::npos)
         << entry.path();
   }
+}
+
+// Two guests at once through the wrapper: each takes the first free node, so
+// both have a monitor and a CALLS.LOG line of their own; a door of a node whose
+// monitor socket another door holds says so in its line.
+TEST_F(HostCall, GuestsAtOnceThroughTheWrapperAreNodesOneAndTwo) {
+  const std::vector<std::string> env = {"ZQ_HOME=" + Install(), "ZQ_DOOR=" + kDoor,
+                                        "TMPDIR=" + dir_.Path()};
+  HostedDoor first(HostLine::kTcpAsStdio, {.argv = {"/bin/sh", kTelnetWrapper}, .workDir = "/",
+                                           .env = env});
+  ASSERT_TRUE(first.Caller().WaitForReceived("Your choice please"));
+  HostedDoor second(HostLine::kTcpAsStdio, {.argv = {"/bin/sh", kTelnetWrapper}, .workDir = "/",
+                                            .env = env});
+  ASSERT_TRUE(second.Caller().WaitForReceived("Your choice please"));
+  // The wrapper has the door negotiate: the telnet client is its direct peer.
+  EXPECT_EQ(first.Caller().Received().rfind("\xff\xfb\x01", 0), 0u);
+
+  const std::string list = RunProgram(
+      {"/usr/bin/env", "HATCHWORK_MONITOR_DIR=" + Install("monitor"), kTool, "monitor"});
+  EXPECT_NE(list.find("\n   1  TELNET GUEST "), std::string::npos) << list;
+  EXPECT_NE(list.find("\n   2  TELNET GUEST "), std::string::npos) << list;
+  EXPECT_NE(list.find("  stdio  "), std::string::npos) << list;
+
+  // A BBS's node 1 in the same installation while guest 1 holds its socket.
+  WriteSynchronetNode(*this);
+  HostedDoor bbs(HostLine::kPty, {.argv = {"/usr/bin/env", "PCBNODE=1", kDoor,
+                                           Install("sbbs.cfg"), "/FD"},
+                                  .workDir = Install()});
+  ASSERT_TRUE(bbs.Caller().WaitForReceived("Your choice please"));
+  bbs.Caller().HangUp();
+  EXPECT_EQ(bbs.WaitForExit(), 0);
+
+  ExpectPlayedTo(first);
+  second.Caller().HangUp();
+  EXPECT_EQ(second.WaitForExit(), 0);
+  const std::string log = dir_.Read("zqtrivia/CALLS.LOG");
+  EXPECT_NE(log.find(" | node 1 | TELNET GUEST | standard input/output, ANSI, "), std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" | node 2 | TELNET GUEST | standard input/output, ANSI, "), std::string::npos)
+      << log;
+  const size_t bbsLine = log.find("GRACE HOPPER");
+  ASSERT_NE(bbsLine, std::string::npos) << log;
+  EXPECT_NE(log.find(" | no monitor: monitor/node1.sock: another door is serving this node\r\n",
+                     bbsLine),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
 }
 
 // socat's EXEC address: the same wrapper on a socket pair.

@@ -122,6 +122,10 @@ TEST_F(LiveSessionE2E, SysopF8EndsACallWhoseCallerPausedTheOutput) {
   ASSERT_TRUE(caller_.WaitForReceived("[0001.DAT]"));
   caller_.Type("\r");
   ASSERT_TRUE(caller_.WaitForReceived("H = HELP"));
+  // The menu is complete and the door waits for input on row 22 before the
+  // caller pauses: a Ctrl-S that comes while the menu is still being sent holds
+  // the door inside that output, before it reads the key typed next.
+  ASSERT_TRUE(caller_.WaitForCursorRow(22));
   // Ctrl-S, then a key whose echo the paused line holds back.
   caller_.Type("\x13");
   caller_.Type("1");

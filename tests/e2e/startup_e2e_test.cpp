@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.hpp"
 #include "support/caller_terminal.hpp"
 #include "support/door_sys_installation.hpp"
 #include "support/temp_dir.hpp"
@@ -33,8 +34,12 @@ class StartupE2e : public ::testing::Test {
   TempDir dir_{false};
 };
 
-TEST_F(StartupE2e, NoCommandTailShowsTheBannerAndEndsWithZero) {
-  SysopConsole console({.command = {kBinary}, .workDir = dir_.Path()});
+TEST_F(StartupE2e, NoCommandTailShowsTheBannerAndEndsAsARefusedStartUp) {
+  // Standard input and output elsewhere, as a BBS that runs the door on a line
+  // of its own: the terminal is then surely nobody's line but the sysop's.
+  SysopConsole console(
+      {.command = {"/bin/sh", "-c", R"(exec "$0" </dev/null >/dev/null 2>&1)", kBinary},
+       .workDir = dir_.Path()});
   ASSERT_TRUE(console.Started());
   ASSERT_TRUE(console.WaitForText("No Configuration file has been specified!"));
 
@@ -52,7 +57,7 @@ TEST_F(StartupE2e, NoCommandTailShowsTheBannerAndEndsWithZero) {
   }
   EXPECT_EQ(rows[19].substr(0, 19), std::string(19, ' '));
   EXPECT_EQ(rows[19].substr(19), "No Configuration file has been specified!");
-  EXPECT_EQ(console.WaitForExit(), 0);
+  EXPECT_EQ(console.WaitForExit(), hw::kExitStartupRefused);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("HATCHW.ERR")));
 }
 
@@ -60,7 +65,7 @@ TEST_F(StartupE2e, MissingDropFileIsLoggedInHatchwErr) {
   dir_.Write("DOOR.CFG", JoinLines({"DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
   SysopConsole console({.command = {kBinary, "DOOR.CFG"}, .workDir = dir_.Path()});
   ASSERT_TRUE(console.Started());
-  EXPECT_EQ(console.WaitForExit(), 0);
+  EXPECT_EQ(console.WaitForExit(), hw::kExitErrorReport);
   const std::regex line(
       "Hatchwork: ERROR #  53  in Line 30  ON \\d\\d-\\d\\d-\\d{4} AT \\d\\d:\\d\\d:\\d\\d\r\n"
       "  DOOR.SYS: no such file\r\n");

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ void Restore(const std::string& dir, const Files& files) {
   for (const auto& [name, contents] : files) {
     std::ofstream(dir + "/" + name, std::ios::binary) << contents;
   }
+}
+
+// The new content padded with Ctrl-Z to the old length: what a shorter
+// rewrite in place holds between its flush and its cut.
+bool IsPadded(const std::string& contents, const std::string& now, const std::string& was) {
+  return now.size() < was.size() && contents.size() == was.size() &&
+         contents.compare(0, now.size(), now) == 0 &&
+         contents.find_first_not_of('\x1A', now.size()) == std::string::npos;
 }
 
 struct Fault {
@@ -87,11 +96,50 @@ long CountChanges(const std::string& dir, const Fault& fault, const std::string&
   return n;
 }
 
-// A folder where the door may write its files but not create any: at every
-// change of the exit's rewrites a kill or a full disk leaves each file with its
-// old or its new content, never empty, and the next call works. A kill after
-// all new bytes are written and flushed but before the length is cut leaves the
-// new bytes followed by the old file's tail, which the readers take as well.
+// Kills (or full disks) at every change of the exit's rewrites in a folder where
+// the door may write its files but not create any, starting each time from the
+// files old: each file is left with its old or its new content (or, for a
+// shorter one killed between its flush and its cut, the new content padded),
+// never empty, and the next call works. Returns the files seen padded.
+std::set<std::string> EveryFaultLeavesOldOrNew(const std::string& kind, const Files& old,
+                                               TempDir& work, TempDir& twin, TempDir& scratch) {
+  std::set<std::string> padded;
+  const Fault base{.noCreate = true, .kind = kind.c_str()};
+  Restore(work.Path(), old);
+  const long changes = CountChanges(work.Path(), base, scratch.File("count"));
+  EXPECT_GE(changes, 10);
+  for (long at = 1; at <= changes; ++at) {
+    SCOPED_TRACE(kind + " at change " + std::to_string(at));
+    Restore(work.Path(), old);
+    Fault fault = base;
+    fault.at = at;
+    const int status = RunExitFiles(work.Path(), fault);
+    // A full disk fails the call, unless the new bytes fit where the old were.
+    if (kind == "kill") {
+      EXPECT_EQ(status, -SIGKILL);
+    } else {
+      EXPECT_TRUE(status == 0 || status == 1) << status;
+    }
+    const Files after = Snapshot(work.Path());
+    // The same call without the fault, in a twin folder, at once.
+    Restore(twin.Path(), old);
+    EXPECT_EQ(RunExitFiles(twin.Path(), {.noCreate = true}), 0);
+    const Files fresh = Snapshot(twin.Path());
+    EXPECT_EQ(after.size(), old.size());
+    for (const auto& [name, contents] : after) {
+      const std::string& was = old.at(name);
+      const std::string& now = fresh.at(name);
+      EXPECT_TRUE(contents.size() > 0 || was.empty()) << name;
+      if (IsPadded(contents, now, was)) padded.insert(name);
+      EXPECT_TRUE(contents == was || contents == now || IsPadded(contents, now, was))
+          << name << ":\n"
+          << contents;
+    }
+    EXPECT_EQ(RunExitFiles(work.Path(), {.noCreate = true}), 0) << "the next call";
+  }
+  return padded;
+}
+
 TEST(RewriteFaults, InPlaceRewritesNeverLeaveAFileEmpty) {
   TempDir work(false), twin(false), scratch(false);
   WriteDoorSysInstallation(work);
@@ -101,40 +149,41 @@ TEST(RewriteFaults, InPlaceRewritesNeverLeaveAFileEmpty) {
   ASSERT_EQ(RunExitFiles(work.Path(), {}, 5), 0);
   const Files old = Snapshot(work.Path());
   ASSERT_TRUE(old.count("ZQKWZ1.BUL") && old.count("ANSI.BLT") && old.count("PLAIN.BLT"));
+  for (const char* kind : {"kill", "full"}) EveryFaultLeavesOldOrNew(kind, old, work, twin, scratch);
+}
 
-  for (const char* kind : {"kill", "full"}) {
-    const Fault base{.noCreate = true, .kind = kind};
-    Restore(work.Path(), old);
-    const long changes = CountChanges(work.Path(), base, scratch.File("count"));
-    ASSERT_GE(changes, 10);
-    for (long at = 1; at <= changes; ++at) {
-      SCOPED_TRACE(std::string(kind) + " at change " + std::to_string(at));
-      Restore(work.Path(), old);
-      Fault fault = base;
-      fault.at = at;
-      const int status = RunExitFiles(work.Path(), fault);
-      // A full disk fails the call, unless the new bytes fit where the old were.
-      if (std::string(kind) == "kill") {
-        EXPECT_EQ(status, -SIGKILL);
-      } else {
-        EXPECT_TRUE(status == 0 || status == 1) << status;
-      }
-      const Files after = Snapshot(work.Path());
-      // The same call without the fault, in a twin folder, at once.
-      Restore(twin.Path(), old);
-      ASSERT_EQ(RunExitFiles(twin.Path(), {.noCreate = true}), 0);
-      const Files fresh = Snapshot(twin.Path());
-      ASSERT_EQ(after.size(), old.size());
-      for (const auto& [name, contents] : after) {
-        const std::string& was = old.at(name);
-        const std::string& now = fresh.at(name);
-        EXPECT_TRUE(contents.size() > 0 || was.empty()) << name;
-        const bool newOverOld = now.size() < was.size() && contents == now + was.substr(now.size());
-        EXPECT_TRUE(contents == was || contents == now || newOverOld) << name << ":\n" << contents;
-      }
-      EXPECT_EQ(RunExitFiles(work.Path(), {.noCreate = true}), 0) << "the next call";
-    }
+// Files that get shorter (bulletins and a top-ten list longer than the new
+// ones, as an older list or the sysop's own bulletin leaves them): a kill at the
+// cut leaves the new content padded with Ctrl-Z, which reads as the new one,
+// never the old tail a caller would be shown.
+TEST(RewriteFaults, AKillAtTheCutOfAShorterRewriteLeavesTheNewContentPadded) {
+  TempDir work(false), twin(false), scratch(false);
+  WriteDoorSysInstallation(work);
+  ASSERT_EQ(RunExitFiles(work.Path(), {}, 5), 0);
+  Files old = Snapshot(work.Path());
+  const std::set<std::string> shorter = {"ZQKWZ1.BUL", "ZQKWZ1.BLT", "ZQKWZ1G.BLT", "ANSI.BLT",
+                                         "PLAIN.BLT"};
+  for (const std::string& name : shorter) old[name] += "  99. AN OLD LIST'S TAIL\r\n";
+  // Each run's next call read the padded list as the new one.
+  EXPECT_EQ(EveryFaultLeavesOldOrNew("kill", old, work, twin, scratch), shorter);
+}
+
+// A folder where the door may not create files, with the files it writes made
+// empty by the sysop beforehand (as the README asks): the exit fills them in
+// place instead of deleting the empty top-ten list it would start afresh.
+TEST(RewriteFaults, FilesTheSysopMadeEmptyAreFilledInPlace) {
+  TempDir work(false);
+  WriteDoorSysInstallation(work);
+  for (const char* name : {"ZQKWZ1.BUL", "ZQKWZ1.BLT", "ZQKWZ1G.BLT", "ZQKWZ1.LCK", "ANSI.BLT",
+                           "PLAIN.BLT"}) {
+    work.Write(name, "");
   }
+  ASSERT_EQ(RunExitFiles(work.Path(), {.noCreate = true}), 0);
+  const Files after = Snapshot(work.Path());
+  EXPECT_NE(after.at("ZQKWZ1.BUL").find("NO NAME"), std::string::npos);
+  EXPECT_EQ(after.at("ANSI.BLT"), after.at("ZQKWZ1G.BLT"));
+  EXPECT_EQ(after.at("PLAIN.BLT"), after.at("ZQKWZ1.BLT"));
+  EXPECT_FALSE(after.at("PLAIN.BLT").empty());
 }
 
 bool IsTemporary(const std::string& name) { return name.find(".hwtmp-") != std::string::npos; }

@@ -1,14 +1,24 @@
 // Whole calls of the game in-process: the caller on a pty seen through libvterm,
 // the fake clock moved by the door's own waits.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
+#include "bulletin/top_ten.hpp"
 #include "game/game_main.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
+#include "game/round.hpp"
+#include "platform/numbers.hpp"
+#include "platform/system_log.hpp"
 #include "support/door_harness.hpp"
+#include "support/scoped_env.hpp"
+#include "web/web_folder.hpp"
 
 namespace {
 
@@ -74,13 +84,14 @@ TEST_F(GameCall, RemoteCallerPlaysQuitsResumesAndLeaves) {
           "E\r",              // 110 s: leave
           "N"});              // 120 s: no list at the exit
   struct Look {
-    std::string question, verdict, score, number;
+    std::string question, verdict, score, number, typed;
   };
   std::map<int64_t, Look> seen;
   for (int64_t at : {45000, 51000, 55000, 105000}) {
     Snapshot(at, [&, at] {
       auto& v = h.Screen();
-      seen[at] = {v.Text(4, 2, 18), v.Text(19, 51, 8), v.Text(19, 17, 2), v.Text(20, 10, 3)};
+      seen[at] = {v.Text(4, 2, 18), v.Text(19, 51, 8), v.Text(19, 17, 2), v.Text(20, 10, 3),
+                  v.Text(21, 23, 3) + "|" + h.LocalText(21, 23, 3)};
     });
   }
   Snapshot(51000, [&] {
@@ -114,6 +125,8 @@ TEST_F(GameCall, RemoteCallerPlaysQuitsResumesAndLeaves) {
   EXPECT_EQ(seen[45000].question, "Capital of France?");
   EXPECT_EQ(seen[45000].verdict, "        ");
   EXPECT_EQ(seen[45000].number, "1  ");
+  // The refused "BB" is taken off the prompt row on both screens.
+  EXPECT_EQ(seen[45000].typed, "   |   ");
   EXPECT_EQ(seen[51000].verdict, "CORRECT ");
   EXPECT_EQ(seen[51000].score, "0 ");
   EXPECT_EQ(seen[55000].question.substr(0, 13), "Two plus two?");
@@ -155,8 +168,8 @@ TEST_F(GameCall, AnsiQuestionMenuAndHelpScreens) {
     EXPECT_EQ(rows[at][6], std::string(12, ' ') + "1 = Gloam-strider Trivia") << at;
     EXPECT_EQ(rows[at][10], std::string(12, ' ') + "H = HELP") << at;
   }
-  // "2" is refused and the menu stays as it was drawn, the typing echoed at the prompt.
-  EXPECT_EQ(rows[35000][21].substr(42, 1), "2");
+  // "2" is refused and the menu stays as it was drawn, the prompt row blank again.
+  EXPECT_EQ(rows[35000][21], "");
   // The help screen file, as the sysop sees it (the console homes the cursor on a clear).
   EXPECT_EQ(helpTop, "HELP TEXT");
 }
@@ -188,12 +201,15 @@ TEST(GameCharset, MenuFramesReachEitherTerminalInItsOwnCharacterSet) {
 }
 
 // Every cell of the caller's screen (character, colours, bold, blink) as text.
+// A blank shows no foreground colour, so none is recorded for it (an erase
+// blanks its cell in the colours in effect).
 std::string ScreenCells(hwtest::VtermScreen& v) {
   std::string all;
   for (int r = 1; r <= 24; ++r) {
     for (int c = 1; c <= 80; ++c) {
       const hwtest::VCell cell = v.CellAt(r, c);
-      all += cell.text + char('A' + cell.fg) + char('A' + cell.bg) + (cell.bold ? 'b' : '-') +
+      const bool blank = cell.text.empty() || cell.text == " ";
+      all += cell.text + (blank ? '.' : char('A' + cell.fg)) + char('A' + cell.bg) + (cell.bold ? 'b' : '-') +
              (cell.blink ? 'k' : '-') + (cell.reverse ? 'r' : '-');
     }
     all += '\n';
@@ -367,7 +383,8 @@ TEST_F(GameCall, NoQuestionOneEndsTheRoundAndTheNextStartsAtOne) {
 }
 
 // A score stored beyond the 16-bit limit (a hand edit) counts as the limit: the
-// round shows 32767, a right answer keeps it there, and the call ends normally.
+// round shows 32767, a right answer keeps it there, and the call ends normally
+// with the stored score left as it stands, in the file and in the top ten.
 TEST_F(GameCall, StoredScoreBeyondTheLimitPlaysOn) {
   h.Dir().Write("PLAYERS.DAT",
                 zq::EncodePlayer({"JOHN DOE", "1", {"1", "1", "1", "1"}, "40000", "03-20-2026"}));
@@ -379,7 +396,29 @@ TEST_F(GameCall, StoredScoreBeyondTheLimitPlaysOn) {
   EXPECT_EQ(before, "32767");
   EXPECT_EQ(after, "32767");
   EXPECT_FALSE(std::filesystem::exists(h.Dir().File("HATCHW.ERR")));
-  EXPECT_EQ(zq::DecodePlayer(h.Dir().Read("PLAYERS.DAT")).score, "32767    ");
+  EXPECT_EQ(zq::DecodePlayer(h.Dir().Read("PLAYERS.DAT")).score, "40000    ");
+  EXPECT_NE(h.Dir().Read("ZQKWZ1.BUL").find(" 40000 ,John Doe"), std::string::npos);
+}
+
+// The same player on two nodes: this node saves 10 and goes back to the menu,
+// the other node then saves 20 and updates the list; when this node leaves
+// last, the list keeps the 20 the player's record holds.
+TEST_F(GameCall, TheTopTenTakesThePlayersScoreAsTheFileHoldsIt) {
+  Script({"Y\r", "\r", "1\r", "b\r", "Q\r", "E\r", "N"});
+  Snapshot(55000, [&] {
+    zq::TriviaState other;
+    other.playerFilePath = "PLAYERS.DAT";
+    zq::LoadPlayer(other, "JOHN DOE");
+    ASSERT_EQ(hw::Trim(other.scoreText), "10");
+    other.scoreText = zq::ScoreAfterRightAnswer(other.scoreText);
+    zq::SavePlayer(other, "JOHN DOE", h.Clock().Now());
+    hw::DoorSession otherSession = h.Door().session;
+    zq::WriteTopTen(otherSession, h.Clock().Now(), hw::TextToInt32(other.scoreText));
+  });
+  EXPECT_NE(Play(tail), -1);
+  EXPECT_EQ(hw::Trim(zq::DecodePlayer(h.Dir().Read("PLAYERS.DAT")).score), "20");
+  EXPECT_NE(h.Dir().Read("ZQKWZ1.BUL").find("\r\n 20 ,John Doe\r\n"), std::string::npos)
+      << h.Dir().Read("ZQKWZ1.BUL");
 }
 
 // Line 1 of the top-ten data file as a Linux path with a dot in a folder name and
@@ -432,6 +471,50 @@ TEST_F(GameCall, MissingSysopCfgIsReportedBeforeTheLog) {
   EXPECT_NE(Play(tail), -1);
   EXPECT_FALSE(h.Dir().Read("HATCHW.ERR").empty());
   EXPECT_FALSE(std::filesystem::exists(h.Dir().File("ZQKWZ.LOG")));
+}
+
+// Lines 3 to 6 are unused: a SYSOP.CFG of the two lines that matter plays, as
+// sysops write it; one without line 1 or 2 is reported naming the line.
+TEST_F(GameCall, SysopCfgNeedsItsFirstTwoLinesOnly) {
+  struct Case {
+    const char* name;
+    std::string cfg;
+    int status;
+    std::string named;  // on row 22, in HATCHW.ERR and in CALLS.LOG; empty: the call plays
+  };
+  const Case cases[] = {
+      {"two lines", "BLT\\ANSI.BLT\r\nBLT\\PLAIN.BLT\r\n", 0, ""},
+      {"two lines, LF, no last line end", "BLT\\ANSI.BLT\nBLT\\PLAIN.BLT", 0, ""},
+      {"one line", "BLT\\ANSI.BLT\r\n", 1,
+       "SYSOP.CFG line 2: missing (where the plain top-ten bulletin is copied)"},
+      {"empty", "", 1, "SYSOP.CFG line 1: missing (where the ANSI top-ten bulletin is copied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hwtest::DoorHarness call;
+    const std::string cfg = call.WriteDoorSysSetup("JOHN DOE");
+    Install(call.Dir());
+    call.Dir().Write("SYSOP.CFG", c.cfg);
+    call.CallerTypesAt(10000, "Y\r");
+    call.CallerTypesAt(20000, "\r");
+    call.CallerTypesAt(30000, "E\r");
+    call.CallerTypesAt(40000, "N");
+    EXPECT_EQ(call.Run([&] { zq::GameMain(call.Door(), cfg); }), c.status);
+    const std::string calls = call.Dir().Read("CALLS.LOG");
+    if (c.named.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(call.Dir().File("HATCHW.ERR")));
+      EXPECT_EQ(call.Dir().Read("BLT/PLAIN.BLT"), call.Dir().Read("ZQKWZ1.BLT"));
+      EXPECT_EQ(call.Dir().Read("BLT/ANSI.BLT"), call.Dir().Read("ZQKWZ1G.BLT"));
+      EXPECT_NE(calls.find("left normally"), std::string::npos) << calls;
+    } else {
+      EXPECT_EQ(call.LocalRow(22), c.named);
+      EXPECT_NE(call.Dir().Read("HATCHW.ERR").find("ERROR #  62  in Line 0  ON "),
+                std::string::npos);
+      EXPECT_NE(call.Dir().Read("HATCHW.ERR").find("\r\n  " + c.named + "\r\n"),
+                std::string::npos);
+      EXPECT_NE(calls.find(c.named), std::string::npos) << calls;
+    }
+  }
 }
 
 TEST_F(GameCall, ArrowSplitRightAfterEscIsDroppedWhole) {
@@ -501,3 +584,54 @@ TEST(GameWaits, AHangUpDuringAFixedWaitEndsTheCallWithinASecond) {
 }
 
 }  // namespace
+
+// The web folder the sysop named follows the top ten: the page and the JSON
+// carry the caller's new place and the board's name.
+TEST_F(GameCall, TheWebFolderFollowsTheTopTen) {
+  h.Dir().Write("www/keep", "");
+  hwtest::ScopedEnv web(zq::kWebDirSetting, h.Dir().File("www"));
+  Script({"Y\r", "\r", "1\r", "b\r", "E\r", "N"});
+  EXPECT_EQ(Play(tail), 0);
+  EXPECT_NE(h.Dir().Read("www/index.html").find("<h1>THE TEST BBS</h1>"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("www/index.html").find("John Doe</td><td class=\"score\">10<"),
+            std::string::npos);
+  EXPECT_NE(h.Dir().Read("www/top10.json").find("\"name\": \"John Doe\",\n      \"score\": 10"),
+            std::string::npos)
+      << h.Dir().Read("www/top10.json");
+}
+
+// A web folder the door cannot write (a path through a plain file stops root
+// too) leaves the call as it was: the bulletins, the drop file and the call log
+// are written, nothing is said to the caller, and the system log gets one line
+// although the list was written twice (V in the round and the exit).
+TEST_F(GameCall, AnUnwritableWebFolderCostsOneLogLine) {
+  h.Dir().Write("PLAIN", "a file, not a folder\r\n");
+  hwtest::ScopedEnv web(zq::kWebDirSetting, h.Dir().File("PLAIN/www"));
+  const std::string socketPath = h.Dir().File("log.sock");
+  const int sink = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sink, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  hwtest::ScopedEnv log(hw::kSyslogSocketSetting, socketPath);
+  const std::string dropBefore = h.Dir().Read("DOOR.SYS");
+
+  Script({"Y\r", "\r", "1\r", "b\r", "V\r", "\r", "\r", "E\r", "N"});
+  EXPECT_EQ(Play(tail), 0);
+
+  EXPECT_FALSE(std::filesystem::exists(h.Dir().File("HATCHW.ERR")));
+  EXPECT_NE(h.Dir().Read("ZQKWZ1G.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("BLT/PLAIN.BLT").find(" 1. John Doe"), std::string::npos);
+  EXPECT_NE(h.Dir().Read("DOOR.SYS"), dropBefore);
+  EXPECT_NE(h.Dir().Read("CALLS.LOG").find("| left normally |"), std::string::npos);
+  std::vector<std::string> lines;
+  char buf[512];
+  for (ssize_t n; (n = recv(sink, buf, sizeof buf, 0)) > 0;) lines.emplace_back(buf, n);
+  close(sink);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("zqtrivia[" + std::to_string(getpid()) + "]: web folder " +
+                          h.Dir().File("PLAIN/www") + " not written: "),
+            std::string::npos)
+      << lines[0];
+}

@@ -1,6 +1,9 @@
 #include "game/player_file.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
 #include "game/player_record.hpp"
 #include "game/round.hpp"
 #include "platform/numbers.hpp"
@@ -139,7 +142,8 @@ TEST_F(PlayerFileTest, RecordNumbersPast16Bits) {
 }
 
 // A stored score beyond the 16-bit range counts as the limit: shown as 32767,
-// a right answer keeps it there, and the save writes the limit.
+// a right answer keeps it there, and the save, which changed nothing, keeps
+// the score as stored.
 TEST_F(PlayerFileTest, StoredScoreBeyondTheLimitCountsAsTheLimit) {
   const std::pair<const char*, int16_t> values[] = {
       {"40000    ", 32767}, {"999999999", 32767}, {"-40000   ", -32768}, {"120      ", 120}, {"", 0}};
@@ -150,7 +154,7 @@ TEST_F(PlayerFileTest, StoredScoreBeyondTheLimitCountsAsTheLimit) {
   EXPECT_EQ(trivia.scoreText, "32767");
   trivia.scoreText = zq::ScoreAfterRightAnswer(trivia.scoreText);
   zq::SavePlayer(trivia, "ANN", kToday);
-  EXPECT_EQ(zq::DecodePlayer(dir.Read("PLAYERS.DAT")).score, "32767    ");
+  EXPECT_EQ(zq::DecodePlayer(dir.Read("PLAYERS.DAT")).score, "40000    ");
 }
 
 // The record found at load is read again at save; when another node has since
@@ -168,6 +172,54 @@ TEST_F(PlayerFileTest, SaveFindsACallerWhoMovedSinceTheLoad) {
                 Record("CY", "1", "0"));
   EXPECT_EQ(trivia.playerRecordNumber, 1u);
   EXPECT_EQ(trivia.scoreText, "25");
+}
+
+// A player new at load is looked for again at save only in the records added
+// since, unless the file was replaced or cut: then from the start.
+TEST_F(PlayerFileTest, NewPlayersSaveFindsTheRecordOtherNodesGaveThem) {
+  struct Case {
+    const char* name;
+    bool replaced;        // the old file kept under another name, a new one written
+    std::string after;    // PLAYERS.DAT between the load and the save
+    std::string expected;  // after the save of 10 points
+  } cases[] = {
+      {"appended behind another player", false,
+       Record("X", "1", "0") + Record("Y", "1", "0") + Record("BOB", "1", "0") +
+           Record("ANN", "1", "30"),
+       Record("X", "1", "0") + Record("Y", "1", "0") + Record("BOB", "1", "0") +
+           zq::EncodePlayer({"ANN", "1", {"1", "2", "3", "4"}, "40", "03-21-2026"})},
+      {"replaced and refilled", true,
+       Record("ANN", "1", "30") + Record("C", "1", "0") + Record("D", "1", "0"),
+       zq::EncodePlayer({"ANN", "1", {"1", "2", "3", "4"}, "40", "03-21-2026"}) +
+           Record("C", "1", "0") + Record("D", "1", "0")},
+      {"cut and refilled", false, Record("ANN", "1", "30"),
+       zq::EncodePlayer({"ANN", "1", {"1", "2", "3", "4"}, "40", "03-21-2026"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("PLAYERS.DAT", Record("X", "1", "0") + Record("Y", "1", "0"));
+    zq::TriviaState t = trivia;
+    zq::LoadPlayer(t, "ANN");
+    ASSERT_EQ(t.playerRecordNumber, 3u);
+    if (c.replaced) std::filesystem::rename(dir.File("PLAYERS.DAT"), dir.File("OLD.DAT"));
+    dir.Write("PLAYERS.DAT", c.after);
+    t.scoreText = "10";
+    zq::SavePlayer(t, "ANN", kToday);
+    EXPECT_EQ(dir.Read("PLAYERS.DAT"), c.expected);
+    EXPECT_EQ(t.scoreText, "40");
+  }
+}
+
+// The top ten's score is what the record holds now plus what is not saved yet.
+TEST_F(PlayerFileTest, ScoreForTheTopTenIsTheRecordsNowPlusTheUnsavedPoints) {
+  dir.Write("PLAYERS.DAT", Record("ANN", "1", "10"));
+  EXPECT_FALSE(zq::ScoreForTopTen(trivia, "ANN").has_value());  // no round played
+  zq::LoadPlayer(trivia, "ANN");
+  trivia.scoreText = "30";  // 20 won, not saved
+  dir.Write("PLAYERS.DAT", Record("ANN", "1", "50"));  // another node saved 40 more
+  EXPECT_EQ(zq::ScoreForTopTen(trivia, "ANN"), 70);
+  dir.Write("PLAYERS.DAT", "");  // the file was reset: the session's own score
+  EXPECT_EQ(zq::ScoreForTopTen(trivia, "ANN"), 30);
 }
 
 // Eight nodes playing under one name at once: every node's points reach the

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "monitor/monitor_protocol.hpp"
+#include "console/keys.hpp"
+#include "platform/name_for_others.hpp"
 
 namespace hw {
 namespace {
@@ -106,6 +108,38 @@ TEST(MonitorProtocol, AFrameLongerThanTheReaderAllowsBreaksTheStream) {
   reader.Feed(EncodeBye(std::string(17, 'x')));
   EXPECT_FALSE(reader.Next());
   EXPECT_TRUE(reader.Broken());
+}
+
+// Texts of any length (a caller's name is whatever the BBS record holds) give
+// one well-formed frame each, cut, with no bytes left over to pose as frames.
+TEST(MonitorProtocol, HugeTextsAreCutToFramesThatReadBackWhole) {
+  const std::string forged = EncodeKey(kKeyF5) + EncodeBye("forged");
+  std::string name(65509, 'N');
+  name.replace(70000 % name.size(), forged.size(), forged);
+  name.replace(65509 - forged.size(), forged.size(), forged);
+  const NodeStatus status{.node = 1, .caller = name, .line = std::string(70000, 'L') + forged};
+  const std::string stream = EncodeStatus(status) + EncodeBye(name) + EncodeHello();
+  FrameReader reader;
+  reader.Feed(stream);
+  std::vector<MonitorFrame> frames;
+  while (auto frame = reader.Next()) frames.push_back(*frame);
+  EXPECT_FALSE(reader.Broken());
+  ASSERT_EQ(frames.size(), 3u);
+  const auto decoded = DecodeStatus(frames[0]);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->caller, std::string(kNameForOthersBytes, 'N'));
+  EXPECT_EQ(decoded->line, std::string(kMaxLineTextBytes, 'L'));
+  EXPECT_EQ(DecodeBye(frames[1]), std::string(kMaxReasonBytes, 'N'));
+  EXPECT_EQ(DecodeHello(frames[2]), kMonitorProtocolVersion);
+  // Control bytes of a reason are blanked like a name's.
+  const auto bye = ReadAll(EncodeBye("gone\x1b]52;c;aGk=\x07\n"), 1);
+  ASSERT_EQ(bye.size(), 1u);
+  EXPECT_EQ(DecodeBye(bye[0]), "gone ]52;c;aGk=  ");
+  // Nor is a longer frame taken from the other side.
+  FrameReader strict;
+  strict.Feed(std::string("\x05\x01\x20", 3) + std::string(kMaxFramePayload + 1, 'x'));
+  EXPECT_FALSE(strict.Next());
+  EXPECT_TRUE(strict.Broken());
 }
 
 }  // namespace

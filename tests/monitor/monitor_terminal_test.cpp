@@ -21,7 +21,7 @@
 
 #include "monitor/monitor_socket.hpp"
 #include "monitor/monitor_terminal.hpp"
-#include "platform/keys.hpp"
+#include "console/keys.hpp"
 #include "support/temp_dir.hpp"
 
 namespace hw {
@@ -235,6 +235,60 @@ TEST_F(MonitorTerminalTest, AMonitorThatDiesIsForgottenAndTheSocketGoesAtShutdow
   EXPECT_EQ(DecodeBye(frames.back()), "the call has ended");
   struct stat st {};
   EXPECT_NE(lstat(path_.c_str(), &st), 0) << "the socket outlived the door";
+}
+
+// Connections that never say hello lose their places when their time is up: the
+// door's one wait wakes for it (the hello timer is among its descriptors only
+// while a hello is awaited), and the sysop's monitor gets in.
+TEST(MonitorHello, SilentConnectionsAreDroppedAndDoNotKeepTheSysopOut) {
+  TempDir dir(false);
+  const std::string folder = dir.File("monitor"), path = MonitorSocketPath(folder, 1);
+  std::string why;
+  const int listenFd = ListenForMonitors(folder, 1, &why);
+  ASSERT_GE(listenFd, 0) << why;
+  MonitorTerminal hub(std::make_unique<ScriptedTerminal>(), listenFd, path,
+                      [] { return NodeStatus{}; }, std::chrono::milliseconds(300));
+  auto pollSet = [&hub] {
+    std::vector<pollfd> fds(LocalTerminal::kMaxExtraPollFds);
+    fds.resize(hub.ExtraPollFds(fds));
+    return fds;
+  };
+  EXPECT_EQ(pollSet().size(), 1u) << "only the listening socket while nobody connects";
+
+  std::vector<std::unique_ptr<TestMonitor>> silent;
+  for (size_t i = 0; i < MonitorTerminal::kMaxMonitors; ++i) {
+    silent.push_back(std::make_unique<TestMonitor>(path));
+    hub.ReadKey();  // accepted, as the door's next wait does
+  }
+  EXPECT_EQ(hub.MonitorCount(), MonitorTerminal::kMaxMonitors);
+  EXPECT_EQ(pollSet().size(), 2 + MonitorTerminal::kMaxMonitors);
+  // The door sleeps in its wait; the timer among the descriptors wakes it, at
+  // most once for each connection (they were accepted one after another).
+  for (size_t wakes = 0; wakes < silent.size() && hub.MonitorCount() > 0; ++wakes) {
+    std::vector<pollfd> fds = pollSet();
+    ASSERT_EQ(poll(fds.data(), fds.size(), 10000), 1) << "nothing woke the wait";
+    hub.ServeExtra();
+  }
+  EXPECT_EQ(hub.MonitorCount(), 0u);
+  for (auto& m : silent) {
+    const auto frames = m->Drain();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(DecodeBye(frames[0]), "no hello in time");
+  }
+  EXPECT_EQ(pollSet().size(), 1u);
+
+  TestMonitor sysop(path);
+  sysop.Send(EncodeHello());
+  for (int i = 0; i < 100 && hub.MonitorCount() == 0; ++i) {
+    hub.ReadKey();
+    usleep(1000);
+  }
+  hub.ReadKey();
+  EXPECT_EQ(hub.MonitorCount(), 1u);
+  const auto frames = sysop.Drain();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(DecodeHello(frames[0]), kMonitorProtocolVersion);
+  EXPECT_EQ(pollSet().size(), 2u) << "a greeted monitor needs no timer";
 }
 
 // In a forked child: 0 when the peer of another user got no screen.

@@ -1,6 +1,7 @@
 #include "platform/dos_path.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/temp_dir.hpp"
 
@@ -57,6 +58,31 @@ TEST(ResolveDosPath, OnlyAsciiLettersFoldCase) {
                            "BER.TXT"),
             "\x81"
             "ber.txt");
+}
+
+}  // namespace
+}  // namespace hw
+
+namespace hw {
+namespace {
+
+// Inside a folder others may write, an upper-case twin could be anyone's: case
+// is folded only in the sysop's own folders.
+TEST(ResolveDosPath, NoCaseFoldingWhereOthersMayWrite) {
+  hwtest::TempDir dir;
+  struct Case {
+    mode_t mode;
+    bool folds;
+  };
+  const Case cases[] = {{0755, true}, {0775, false}, {0757, false}, {01777, false}, {01755, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    dir.Write("shared/node1/door.sys", "x");
+    ASSERT_EQ(chmod(dir.File("shared").c_str(), c.mode), 0);
+    EXPECT_EQ(ResolveDosPath("shared/NODE1/DOOR.SYS"),
+              c.folds ? "shared/node1/door.sys" : "shared/NODE1/DOOR.SYS");
+    EXPECT_EQ(ResolveDosPath("shared/node1/DOOR.SYS"), "shared/node1/door.sys");
+  }
 }
 
 }  // namespace

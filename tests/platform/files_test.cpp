@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "platform/errors.hpp"
 #include "platform/little_endian.hpp"
+#include "platform/path_problem.hpp"
 #include "support/temp_dir.hpp"
 
 namespace hw {
@@ -27,6 +29,14 @@ int16_t ErrorNumberOf(F f) {
     return e.number;
   }
   return 0;
+}
+
+// The lines as a TextLineReader gives them, one at a time.
+Lines StreamedLines(const std::string& name) {
+  TextLineReader reader(name);
+  Lines lines;
+  for (std::string line; reader.Next(line);) lines.push_back(line);
+  return lines;
 }
 
 std::set<std::string> Entries(const std::string& dir) {
@@ -58,6 +68,47 @@ TEST(ThrowFileError, DetailNamesTheFileAndTheSystemsWords) {
   }
 }
 
+// Every failure of a file operation says which file (and record or line) and
+// what is wrong, in the error's one detail, which what() gives as well.
+TEST(FileErrors, NameTheFileAndWhereInIt) {
+  hwtest::TempDir dir;
+  dir.Write("SCORES.DAT", std::string(10, 'x'));
+  dir.Write("LONG.TXT", std::string(70000, 'x'));
+  dir.Write("LONG3.TXT", "a\r\n\r\r" + std::string(70000, 'x'));
+  std::filesystem::create_directory(dir.File("FOLDER"));
+  std::filesystem::create_symlink(dir.File("LOOP"), dir.File("LOOP"));
+  const std::string scores = dir.File("SCORES.DAT");
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { RecordFile(scores, 4, RecordFile::Mode::kRead).Read(3); },
+       scores + " record 3: 2 of its 4 bytes"},
+      {[&] { RecordFile(scores, 4, RecordFile::Mode::kRead).Read(9); },
+       scores + " record 9: past the end"},
+      {[&] { RecordFile(scores, 4, RecordFile::Mode::kRead).Write(1, "abcd"); },
+       scores + ": opened for reading only"},
+      {[&] { ReadTextLines(dir.File("FOLDER")); }, dir.File("FOLDER") + ": is a folder"},
+      {[&] { ReadTextLines(dir.File("LONG.TXT")); },
+       dir.File("LONG.TXT") + " line 1: longer than 65535 bytes"},
+      {[&] { StreamedLines(dir.File("LONG3.TXT")); },
+       dir.File("LONG3.TXT") + " line 4: longer than 65535 bytes"},
+      {[&] { StreamedLines(dir.File("FOLDER")); }, dir.File("FOLDER") + ": is a folder"},
+  };
+  for (const auto& [operation, detail] : cases) {
+    try {
+      operation();
+      ADD_FAILURE() << "no error for " << detail;
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.detail, detail);
+      EXPECT_EQ(std::string(e.what()), e.detail);
+    }
+  }
+  EXPECT_EQ(PathProblem(dir.File("FOLDER")), "is a folder");
+  EXPECT_EQ(PathProblem(dir.File("LOOP")), "too many links");
+  EXPECT_EQ(PathProblem("/dev/null"), "is not a regular file");
+  EXPECT_EQ(PathProblem(dir.File("GONE")), "no such file");
+  EXPECT_EQ(PathProblem(dir.File("GONE/X")), "no such folder " + dir.File("GONE"));
+  EXPECT_EQ(PathProblem(scores), "");
+}
+
 TEST(ReadTextLines, AnyLineEnd) {
   hwtest::TempDir dir;
   const std::pair<std::string, Lines> cases[] = {
@@ -73,10 +124,15 @@ TEST(ReadTextLines, AnyLineEnd) {
       {"a\r\r\nb", {"a", "b"}},
       {"a\r\rb\r\r\r\n", {"a", "", "b", ""}},
       {"x\tz \xB0\r\n", {"x\tz \xB0"}},
+      // Line ends split between the small pieces a file read line by line is read in.
+      {std::string(4095, 'y') + "\r\nz", {std::string(4095, 'y'), "z"}},
+      {std::string(4094, 'y') + "\r\r\nz", {std::string(4094, 'y'), "z"}},
+      {std::string(4095, 'y') + "\r\rz", {std::string(4095, 'y'), "", "z"}},
   };
   for (const auto& [contents, expected] : cases) {
     dir.Write("T.TXT", contents);
     EXPECT_EQ(ReadTextLines("t.txt"), expected) << testing::PrintToString(contents);
+    EXPECT_EQ(StreamedLines("t.txt"), expected) << testing::PrintToString(contents);
   }
 }
 
@@ -90,10 +146,12 @@ TEST(ReadTextLines, LimitsAndErrors) {
   const std::string longest(65535, 'x');
   dir.Write("long.txt", longest + "\r\nb");
   EXPECT_EQ(ReadTextLines("long.txt"), (Lines{longest, "b"}));
+  EXPECT_EQ(StreamedLines("long.txt"), (Lines{longest, "b"}));
 
   dir.Write("toolong.txt", std::string(200000, 'x'));
   EXPECT_EQ(ErrorNumberOf([] { ReadTextLines("toolong.txt"); }), 14);
   EXPECT_EQ(ErrorNumberOf([] { ReadTextLines("missing.txt"); }), 53);
+  EXPECT_EQ(ErrorNumberOf([] { StreamedLines("missing.txt"); }), 53);
   EXPECT_EQ(ErrorNumberOf([] { ReadTextLines("five.txt\\x"); }), 76);
   EXPECT_EQ(ErrorNumberOf([] { ReadTextLines("."); }), 75);
 }
@@ -176,12 +234,16 @@ TEST(AtomicRewrite, WritableFileInAReadOnlyDirectoryIsRewrittenInPlace) {
   ASSERT_EQ(chmod(dir.File("bbs").c_str(), 0555), 0);
   const std::string doorSys = dir.File("bbs/door.sys");
   const std::string newFile = dir.File("bbs/NEW.SYS");
+  // A text goes in shorter (cut once it is on disk); raw bytes, which have no
+  // padding their format ignores, only at the same length or longer.
   EXPECT_TRUE(AsUnprivilegedChild([&] {
-    WriteFileAtomic(doorSys, "new");
+    if (ErrorNumberOf([&] { WriteFileAtomic(doorSys, "new"); }) != kErrPermissionDenied) return false;
+    WriteFileAtomic(doorSys, "old contents, longer");
+    WriteTextFileAtomic(doorSys, {"new"});
     return ErrorNumberOf([&] { WriteFileAtomic(newFile, "x"); }) == kErrPermissionDenied;
   }));
   chmod(dir.File("bbs").c_str(), 0755);
-  EXPECT_EQ(dir.Read("bbs/DOOR.SYS"), "new");
+  EXPECT_EQ(dir.Read("bbs/DOOR.SYS"), "new\r\n");
   EXPECT_EQ(Entries(dir.File("bbs")), (std::set<std::string>{"DOOR.SYS"}));
 }
 

@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "platform/cell_screen.hpp"
-#include "platform/keys.hpp"
-#include "platform/local_display.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/cell_screen.hpp"
+#include "console/keys.hpp"
+#include "console/local_display.hpp"
+#include "console/local_terminal.hpp"
 
 namespace {
 
@@ -45,8 +46,8 @@ int main(int argc, char** argv) {
   // --line-is-tty: the caller's line is the controlling terminal itself.
   const bool lineIsTty = argc > 1 && std::string(argv[1]) == "--line-is-tty";
   const int lineFd = lineIsTty ? open("/dev/tty", O_RDWR | O_NOCTTY) : -1;
-  hw::CallerLineDevices line;
-  if (lineFd >= 0) line.fds.push_back(lineFd);
+  std::vector<int> line;
+  if (lineFd >= 0) line.push_back(lineFd);
   auto terminal = hw::OpenSysopTerminal(line);
   if (!terminal->Attached()) {
     std::fprintf(stderr, "console_probe: no sysop terminal\n");

@@ -4,7 +4,8 @@
 //                         may write files in but not create them)
 //   HW_FAULT_AT=n         the n-th change to a file there (write, pwrite,
 //                         ftruncate, fsync, fdatasync, rename, new temporary
-//                         file), counted from 1, meets the fault:
+//                         file, a file made with O_EXCL), counted from 1,
+//                         meets the fault:
 //   HW_FAULT_KIND=kill    the program is killed (SIGKILL) just before it
 //   HW_FAULT_KIND=full    the disk is full from then on: a write may fill the
 //                         file's present length, nothing beyond it
@@ -97,11 +98,28 @@ static int Refused(const char *path, int flags) {
   return stat(path, &st) != 0;
 }
 
+// The path a name relative to an open folder stands for (the name itself when
+// it is absolute or relative to the current folder).
+static const char *AtPath(int dirfd, const char *path, char *out, size_t size) {
+  if (dirfd == AT_FDCWD || dirfd == -2 || path[0] == '/') return path;
+  char link[64], dir[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+  const ssize_t n = readlink(link, dir, sizeof dir - 1);
+  if (n <= 0) return path;
+  dir[n] = '\0';
+  snprintf(out, size, "%s/%s", dir, path);
+  return out;
+}
+
 static int OpenWith(const char *name, int dirfd, const char *path, int flags, mode_t mode) {
-  if ((dirfd == AT_FDCWD || path[0] == '/') && Refused(path, flags)) {
+  char buf[PATH_MAX * 2];
+  const char *full = AtPath(dirfd, path, buf, sizeof buf);
+  if (Refused(full, flags)) {
     errno = EACCES;
     return -1;
   }
+  // A new file made by name (a temporary file) is a change of the folder.
+  if ((flags & O_CREAT) && (flags & O_EXCL) && PathInDir(full)) Change();
   int fd;
   if (dirfd == -2) {
     int (*real)(const char *, int, ...) = (int (*)(const char *, int, ...))Real(name);
@@ -222,6 +240,14 @@ int ftruncate64(int fd, off_t length) {
   int (*real)(int, off_t) = (int (*)(int, off_t))Real("ftruncate64");
   if (Tracked(fd)) Change();
   return real(fd, length);
+}
+
+int renameat(int fromDir, const char *from, int toDir, const char *to) {
+  int (*real)(int, const char *, int, const char *) =
+      (int (*)(int, const char *, int, const char *))Real("renameat");
+  char buf[PATH_MAX * 2];
+  if (PathInDir(AtPath(toDir, to, buf, sizeof buf))) Change();
+  return real(fromDir, from, toDir, to);
 }
 
 int rename(const char *from, const char *to) {

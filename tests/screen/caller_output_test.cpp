@@ -56,4 +56,39 @@ TEST(CallerOutput, LeavesOutWhatWouldChangeNothing) {
   }
 }
 
+// BS, blank, BS after an echoed key keeps the cursor and the echo colours, so
+// the keys typed after an edit go out alone as before it.
+TEST(CallerOutput, AnEraseKeepsTheCursorAndTheColours) {
+  struct EraseStep {
+    const char* what;
+    bool erase;
+    hw::CallerText text;
+    std::string expected;
+  };
+  const std::vector<EraseStep> steps = {
+      {"the prompt", false, {21, 4, kPrompt, "ANSWER> ", false},
+       "\x1b[21;4f\x1b[1;33;40mANSWER> "},
+      {"the first key", false, {21, 12, kEcho, "a", false}, "\x1b[0;36;40ma"},
+      {"the second key", false, {21, 13, kEcho, "b", false}, "b"},
+      {"an erase: three bytes", true, {}, "\b \b"},
+      {"another erase", true, {}, "\b \b"},
+      {"a key after the edit: the key alone", false, {21, 12, kEcho, "c", false}, "c"},
+      {"and the next", false, {21, 13, kEcho, "d", false}, "d"},
+      {"text with its own colours", false, {7, 3, "", "\x1b[0;32mk", true},
+       "\x1b[7;3f\x1b[0m\x1b[0;32mk"},
+      {"an erase in colours not known: the reset first", true, {}, "\x1b[0m\b \b"},
+      {"the cursor is still known there", false, {7, 3, kEcho, "x", false}, "\x1b[0;36;40mx"},
+      {"a key in column 1", false, {8, 1, kEcho, "z", false}, "\x1b[8;1fz"},
+      {"an erase into column 1", true, {}, "\b \b"},
+      {"an erase at column 1", true, {}, "\b \b"},
+      {"the cursor is no longer known", false, {8, 1, kEcho, "y", false}, "\x1b[8;1fy"},
+  };
+  hw::CallerTerminalState state;
+  for (const EraseStep& step : steps) {
+    const std::string got =
+        step.erase ? hw::CallerEraseBytes(state) : hw::CallerTextBytes(state, step.text);
+    EXPECT_EQ(got, step.expected) << step.what;
+  }
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/clock.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 
 namespace {
 

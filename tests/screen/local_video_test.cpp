@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/font8x8.hpp"
+#include "console/font8x8.hpp"
 #include "screen_fixture.hpp"
 #include "support/temp_dir.hpp"
 

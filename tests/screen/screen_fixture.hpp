@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/clock.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 #include "screen/door.hpp"
 #include "serial/serial.hpp"
 #include "support/pty_pair.hpp"

@@ -35,7 +35,6 @@ class StatusLineTest : public ScreenTest {
     s.dropFileKind = hw::kDropDoorSys;
     s.logonTime = "13:50";
     s.logonMinute = 13 * 60 + 50;
-    s.doorStartMinute = 14 * 60;  // the clock stands at 14:03
     s.minutesLeft = 45;
     s.lastCallDate = "03-20-26";
     s.startSecurityLevel = 10;
@@ -45,6 +44,14 @@ class StatusLineTest : public ScreenTest {
     s.totalDownloads = 4;
     s.cursorRow = 6;
     s.cursorColumn = 12;
+    StartDoorMinutesAgo(3);  // at 14:00; the clock stands at 14:03
+  }
+
+  // The door started `minutes` ago: the clock read then, and time has passed.
+  void StartDoorMinutesAgo(int minutes) {
+    clock.StepWallMs(-minutes * 60'000);
+    hw::StartDoorClock(door);
+    clock.AdvanceMs(minutes * 60'000);
   }
 };
 
@@ -155,8 +162,9 @@ TEST_F(StatusLineTest, TimeFieldsAcrossMidnight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clock.Set({2026, 3, 21, c.hour, c.minute, 0, 0});
+    StartDoorMinutesAgo(c.current - c.doorStart);
     hw::DoorSession& s = door.session;
-    s.doorStartMinute = c.doorStart;
+    ASSERT_EQ(s.doorStartMinute, c.doorStart);
     s.logonMinute = c.logon;
     s.minutesLeft = c.left;
     s.timeAdjust = c.adjust;
@@ -166,6 +174,40 @@ TEST_F(StatusLineTest, TimeFieldsAcrossMidnight) {
     EXPECT_EQ(s.minutesUsed, c.used);
     EXPECT_EQ(s.minutesRemaining, c.remaining);
   }
+}
+
+// A step of the time of day (NTP, the sysop, daylight saving) takes no minutes
+// from the caller and gives none: the minutes in the door are real minutes.
+TEST_F(StatusLineTest, TimeFieldsCountRealMinutesThroughClockSteps) {
+  const struct {
+    const char* name;
+    int64_t stepMs;
+  } steps[] = {{"back 1 s", -1'000},         {"back 2 s", -2'000},
+               {"back 5 s", -5'000},         {"back an hour (autumn)", -3'600'000},
+               {"forward 30 s", 30'000},     {"forward an hour (spring)", 3'600'000},
+               {"back a day", -86'400'000}};
+  for (const auto& c : steps) {
+    SCOPED_TRACE(c.name);
+    clock.Set({2026, 3, 29, 1, 50, 0, 0});
+    StartDoorMinutesAgo(5);  // at 01:45
+    clock.StepWallMs(c.stepMs);
+    clock.AdvanceMs(5 * 60'000);
+    hw::UpdateTimeFields(door);
+    const hw::DoorSession& s = door.session;
+    EXPECT_EQ(s.minutesInDoor, 10);
+    EXPECT_EQ(s.minutesUsed, 715 + 10);  // logon 13:50 to the start at 01:45, then the door
+    EXPECT_EQ(s.minutesRemaining, 45 - 10);
+  }
+}
+
+// The call's last figures are taken once: what the drop file is written with
+// is what the call log says, however long the way out takes.
+TEST_F(StatusLineTest, SettledTimeFieldsStay) {
+  hw::SettleTimeFields(door);
+  clock.AdvanceMs(10 * 60'000);
+  hw::ShowStatusLine(door);
+  EXPECT_EQ(door.session.minutesInDoor, 3);
+  EXPECT_EQ(door.session.minutesRemaining, 42);
 }
 
 TEST_F(StatusLineTest, KeyHelpForOtherBbses) {

@@ -1,10 +1,12 @@
 // The line's input and output on real pseudo-terminals and sockets.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -56,7 +58,10 @@ TEST(SerialLine, EveryByteRoundTripsOnAPty) {
   EXPECT_EQ(line.CarrierLost(), 0);
 }
 
+// With a telnet client as the direct peer (the stand-alone door): the door
+// offers, answers and keeps to what was agreed.
 TEST(SerialLine, TelnetSocketDoubles255AndCleansInput) {
+  hwtest::ScopedEnv negotiate("HATCHWORK_TELNET_NEGOTIATE", "1");
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   Serial line;
@@ -94,7 +99,6 @@ TEST(SerialLine, CtrlSHoldsTheOutputOnASocketUntilCtrlQ) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   Serial line;
   line.OpenWith(MakeFdBackend(sv[0], sv[0], true, false));
-  EXPECT_EQ(ReadUpTo(sv[1], 9), "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03");
   int heldWaits = 0;
   line.SetHeldOutputWait([&](int outFd) {
     EXPECT_EQ(outFd, -1);
@@ -122,6 +126,77 @@ TEST(SerialLine, CtrlSHoldsTheOutputOnASocketUntilCtrlQ) {
   EXPECT_EQ(line.ReadChar(), 0);
   line.Close();
   close(sv[1]);
+}
+
+// A caller who types far ahead: the door keeps 64 KiB unread and leaves the rest
+// in the socket, where a Ctrl-S just behind it is still seen.
+TEST(SerialLine, TypeAheadIsBoundedAndACtrlSBehindItStillHolds) {
+  constexpr size_t kKept = 64 * 1024;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Serial line;
+  line.OpenWith(MakeFdBackend(sv[0], sv[0], true, false));
+  line.SetHeldOutputWait([&](int) {
+    WaitForEvent(line.PollFd());
+    return true;
+  });
+  WriteAll(sv[1], std::string(kKept + 100, 'a'));
+  ASSERT_TRUE(line.CharWaiting());
+  for (int i = 0; i < 50; ++i) line.Send("\a");  // each Send looks at the input again
+  int inKernel = 0;
+  ASSERT_EQ(ioctl(sv[0], FIONREAD, &inKernel), 0);
+  EXPECT_EQ(inKernel, 100) << "the door took more than its type-ahead";
+  EXPECT_EQ(ReadUpTo(sv[1], 50), std::string(50, '\a'));
+
+  WriteAll(sv[1], "\x13");
+
+  std::thread door([&] { line.Send("HELP TEXT"); });
+  EXPECT_EQ(ReadUpTo(sv[1], 9, 300), "") << "the Ctrl-S behind the type-ahead was missed";
+  WriteAll(sv[1], "\x11");
+  EXPECT_EQ(ReadUpTo(sv[1], 9), "HELP TEXT");
+  door.join();
+  // What overflowed while the output was held is dropped, as a terminal drops it.
+  EXPECT_EQ(DoorReads(line, kKept), std::string(kKept, 'a'));
+  EXPECT_EQ(line.CharWaiting(), 0);
+  line.Close();
+  close(sv[1]);
+}
+
+// A socket may carry a host's own plain stream (the host did the telnet), so
+// by default the door sends no telnet of its own: commands are taken out and
+// 255 doubled, harmless to both kinds; HATCHWORK_TELNET=0 leaves every byte be.
+TEST(SerialLine, OnASocketTelnetIsQuietUnlessAskedAndOffWhenSaidSo) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> telnet, negotiate;
+    std::string sentFor255;  // what the caller gets for a 255 the door sends
+    std::string typedGives;  // what the door reads for IAC DO TTYPE, IAC IAC, "z"
+  };
+  const std::string typed = "\xff\xfd\x18\xff\xffz";
+  const Case cases[] = {
+      {"no setting", std::nullopt, std::nullopt, "\xff\xff", "\xffz"},
+      {"negotiation said off", std::nullopt, "0", "\xff\xff", "\xffz"},
+      {"telnet off", "0", std::nullopt, "\xff", typed},
+      {"telnet off wins over negotiation", "0", "1", "\xff", typed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hwtest::ScopedEnv telnet("HATCHWORK_TELNET", c.telnet);
+    hwtest::ScopedEnv negotiate("HATCHWORK_TELNET_NEGOTIATE", c.negotiate);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    Serial line;
+    line.OpenWith(MakeFdBackend(sv[0], sv[0], true, false));
+    line.Send("\xff");
+    // The first bytes the caller gets: no offer before the door's own.
+    EXPECT_EQ(ReadUpTo(sv[1], 8, 200), c.sentFor255);
+    WriteAll(sv[1], typed);
+    EXPECT_EQ(DoorReads(line, c.typedGives.size()), c.typedGives);
+    // The request is never answered.
+    EXPECT_EQ(ReadUpTo(sv[1], 3, 200), "");
+    line.Close();
+    close(sv[1]);
+  }
 }
 
 TEST(SerialLine, TelnetDeclaredOnAPtyAndNegotiationOff) {

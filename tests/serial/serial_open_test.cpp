@@ -6,11 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "platform/errors.hpp"
+#include "platform/inherited_fds.hpp"
 #include "serial/line_test_helpers.hpp"
 #include "serial/serial.hpp"
+#include "support/child_processes.hpp"
 #include "support/pty_pair.hpp"
 #include "support/temp_dir.hpp"
 
@@ -106,6 +109,34 @@ TEST(SerialOpen, UnavailableLineIsError68NamingIt) {
     EXPECT_FALSE(line.IsOpen());
   }
   EXPECT_EQ(dir.Read("notes.txt"), "keep me\r\n") << "a regular file is never taken as a line";
+}
+
+// Only a descriptor the process was started with is a line: one opened later
+// under any number (the door's own terminal, say) is refused, naming it. In a
+// child, since the recording holds for the rest of its process.
+TEST(SerialOpen, OnlyAGivenDescriptorIsALine) {
+  hwtest::RunInChildren(1, [](int) {
+    int given[2], later[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, given) != 0) throw std::runtime_error("socketpair");
+    RecordInheritedDescriptors();
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, later) != 0) throw std::runtime_error("socketpair");
+    for (const int fd : {given[0], later[0]}) {
+      const std::string mapping = "fd:" + std::to_string(fd);
+      setenv("HATCHWORK_COM2", mapping.c_str(), 1);
+      Serial line;
+      uint16_t irq = 0;
+      try {
+        OpenCom2(line, irq);
+        if (fd == later[0]) throw std::runtime_error("took " + mapping);
+      } catch (const RuntimeError& e) {
+        const std::string what = e.what();
+        if (fd == given[0] || e.number != 68 ||
+            what.find(mapping + " (HATCHWORK_COM2): not given to the door") == std::string::npos) {
+          throw;
+        }
+      }
+    }
+  });
 }
 
 // FOSSIL mode looks at the process's own standard input and output, so each case

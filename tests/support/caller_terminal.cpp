@@ -119,6 +119,16 @@ testing::AssertionResult CallerTerminal::WaitForText(int row, const std::string&
                                      << Screen();
 }
 
+testing::AssertionResult CallerTerminal::WaitForCursorRow(int row,
+                                                          std::chrono::milliseconds patience) {
+  if (WaitUntil([&] { return screen_.CursorRow() == row; }, patience)) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the caller's cursor never reached row " << row
+                                     << "; the caller's screen:\n"
+                                     << Screen();
+}
+
 testing::AssertionResult CallerTerminal::WaitForReceived(const std::string& text,
                                                          std::chrono::milliseconds patience) {
   if (WaitUntil([&] { return received_.find(text) != std::string::npos; }, patience)) {

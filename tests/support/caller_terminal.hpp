@@ -37,6 +37,9 @@ class CallerTerminal {
   // leaves the line without a slave).
   void CloseSlave() { pty_->CloseSlave(); }
 
+  // The caller's end of the line (the pty master or the socket), for a test
+  // that writes to it on its own; -1 after HangUp.
+  int LineFd() const { return line_; }
   // Bytes the caller types.
   void Type(std::string_view bytes);
   // The caller hangs up: the drain stops and the master is closed.
@@ -55,6 +58,10 @@ class CallerTerminal {
                                        std::chrono::milliseconds patience = kTmuxPatience);
   testing::AssertionResult WaitForReceived(const std::string& text,
                                            std::chrono::milliseconds patience = kTmuxPatience);
+  // Waits until the caller's cursor stands on the row (where the door waits
+  // for input, once the screen before it is complete).
+  testing::AssertionResult WaitForCursorRow(int row,
+                                            std::chrono::milliseconds patience = kTmuxPatience);
   // Waits until done() holds (called with the screen locked).
   bool WaitUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds patience = kTmuxPatience);

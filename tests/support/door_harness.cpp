@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/cell_screen.hpp"
+#include "console/cell_screen.hpp"
 #include "platform/errors.hpp"
 #include "serial/serial.hpp"
 
@@ -133,6 +134,7 @@ class DoorHarness::SettlingClock final : public hw::Clock {
  public:
   explicit SettlingClock(DoorHarness& harness) : harness_(harness) {}
   hw::LocalTime Now() override { return harness_.clock_.Now(); }
+  int64_t SteadyMs() override { return harness_.clock_.SteadyMs(); }
   int Wait(std::span<pollfd> fds, int timeoutMs) override {
     if (timeoutMs != 0) harness_.Settle();
     return harness_.clock_.Wait(fds, timeoutMs);
@@ -155,6 +157,10 @@ DoorHarness::DoorHarness(hw::LocalTime start) : clock_(start) {
   MakeRaw(master_);
   MakeRaw(slave_);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // Packet mode: each read of the master is a status byte (output stopped or
+  // started by the line's flow control, queues flushed) or 0 and the data.
+  int packet = 1;
+  ioctl(master_, TIOCPKT, &packet);
   setenv("HATCHWORK_COM1", ("fd:" + std::to_string(slave_)).c_str(), 1);
 
   auto keys = std::make_unique<hw::ScriptedTerminal>();
@@ -206,7 +212,14 @@ void DoorHarness::TakeFromCaller() {
     const ssize_t n = read(master_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    const std::string_view bytes(buf, static_cast<size_t>(n));
+    if (buf[0] != TIOCPKT_DATA) {
+      if (buf[0] & (TIOCPKT_STOP | TIOCPKT_START)) {
+        outputStopped_ = (buf[0] & TIOCPKT_STOP) != 0;
+        flowChanged_.notify_all();
+      }
+      continue;
+    }
+    const std::string_view bytes(buf + 1, static_cast<size_t>(n - 1));
     received_.append(bytes);
     screen_->Feed(bytes);
     const std::string answers = screen_->TakeAnswers();
@@ -230,8 +243,22 @@ void DoorHarness::OpenLine() {
 
 void DoorHarness::CallerTypes(const std::string& bytes) {
   if (master_ < 0) return;
+  // A lone Ctrl-S or Ctrl-Q that the line's flow control takes never reaches
+  // the door: it has arrived once the pty says the output stopped or started.
+  termios line{};
+  const bool flowKey = bytes.size() == 1 && tcgetattr(slave_, &line) == 0 &&
+                       (line.c_iflag & IXON) &&
+                       (bytes[0] == static_cast<char>(line.c_cc[VSTOP]) ||
+                        bytes[0] == static_cast<char>(line.c_cc[VSTART]));
   WriteToCaller(master_, bytes);
-  WaitReadable(slave_, kDeliveryMs);
+  if (!flowKey) {
+    WaitReadable(slave_, kDeliveryMs);
+    return;
+  }
+  const bool stop = bytes[0] == static_cast<char>(line.c_cc[VSTOP]);
+  std::unique_lock lock(mu_);
+  flowChanged_.wait_for(lock, std::chrono::milliseconds(kDeliveryMs),
+                        [&] { return outputStopped_ == stop; });
 }
 
 void DoorHarness::CallerTypesAt(int64_t atMs, const std::string& bytes) {

@@ -10,6 +10,7 @@
 // what it sent so far has been taken in and answered, as in the real seconds
 // that the fake clock skips.
 #include <functional>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +18,7 @@
 #include <vector>
 
 #include "platform/clock.hpp"
-#include "platform/local_terminal.hpp"
+#include "console/local_terminal.hpp"
 #include "screen/door.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text_lines.hpp"
@@ -104,6 +105,10 @@ class DoorHarness {
   int stopPipe_[2] = {-1, -1};
   std::mutex mu_;
   std::string received_;
+  // The slave's output stopped by the caller's Ctrl-S, as the pty reports it
+  // (packet mode), so that a Ctrl-S or Ctrl-Q is known to have acted.
+  bool outputStopped_ = false;
+  std::condition_variable flowChanged_;
   std::unique_ptr<VtermScreen> screen_;
   std::thread drain_;
 };

@@ -59,11 +59,19 @@ HostedDoor::HostedDoor(HostLine line, HostLaunch launch) {
   int doorEnd = -1;
   switch (line) {
     case HostLine::kPty:
-    case HostLine::kSerialDevice:
-      caller_ = std::make_unique<CallerTerminal>();
+    case HostLine::kSerialDevice: {
+      caller_ = std::make_unique<CallerTerminal>(launch.callerRows, 80);
       doorEnd = caller_->Slave();
       devicePath_ = caller_->SlavePath();
+      const winsize size{.ws_row = static_cast<unsigned short>(launch.callerRows),
+                         .ws_col = 80,
+                         .ws_xpixel = 0,
+                         .ws_ypixel = 0};
+      ioctl(doorEnd, TIOCSWINSZ, &size);
+      if (!launch.ptyPathVariable.empty())
+        launch.env.push_back(launch.ptyPathVariable + "=" + devicePath_);
       break;
+    }
     case HostLine::kTcpAsStdio:
     case HostLine::kTcpAsDescriptor: {
       const auto [callerEnd, door] = TcpConnection();
@@ -103,7 +111,10 @@ void HostedDoor::Launch(const HostLaunch& launch, int lineFd, HostLine line) {
   std::vector<std::string> env = ChildEnvironment(launch.env, {"HATCHWORK_", "PCBNODE="});
   std::vector<std::string> args = launch.argv;
   std::vector<char*> argv = ExecPointers(args), envp = ExecPointers(env);
-  const int descriptor = launch.descriptor;
+  // The one descriptor above 2 the door is given, -1 for none.
+  int descriptor = -1;
+  if (line == HostLine::kTcpAsDescriptor) descriptor = launch.descriptor;
+  if (line == HostLine::kPty) descriptor = launch.ptyAlsoAt;
   const char* workDir = launch.workDir.c_str();
 
   pid_ = fork();
@@ -123,20 +134,21 @@ void HostedDoor::Launch(const HostLaunch& launch, int lineFd, HostLine line) {
       in = out = lineFd;
       break;
     case HostLine::kTcpAsDescriptor:
-      if (lineFd == descriptor) {
-        fcntl(lineFd, F_SETFD, 0);  // dup2 onto itself would leave close-on-exec
-      } else {
-        dup2(lineFd, descriptor);
-      }
-      break;
     case HostLine::kSerialDevice:
       break;
   }
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(line == HostLine::kPty ? lineFd : null, STDERR_FILENO);
+  if (descriptor > 2) {
+    if (lineFd == descriptor) {
+      fcntl(lineFd, F_SETFD, 0);  // dup2 onto itself would leave close-on-exec
+    } else {
+      dup2(lineFd, descriptor);
+    }
+  }
   // Nothing else of ours reaches the door; the handed-over descriptor stays.
-  if (line == HostLine::kTcpAsDescriptor && descriptor > 2) {
+  if (descriptor > 2) {
     if (descriptor > 3) close_range(3, static_cast<unsigned>(descriptor - 1), 0);
     close_range(static_cast<unsigned>(descriptor + 1), ~0U, 0);
   } else {

@@ -31,6 +31,11 @@ struct HostLaunch {
   std::string workDir{};
   std::vector<std::string> env{};  // NAME=value over the suite's environment
   int descriptor = 3;             // for kTcpAsDescriptor
+  // kPty: the pty handed at this descriptor too (-1: only as standard I/O), the
+  // variable set to its path (HATCHWORK_COMn), the size of the caller's screen.
+  int ptyAlsoAt = -1;
+  std::string ptyPathVariable{};
+  int callerRows = 24;
 };
 
 class HostedDoor {
@@ -44,6 +49,8 @@ class HostedDoor {
   // The path of the serial stand-in (kSerialDevice), for HATCHWORK_COMn.
   const std::string& DevicePath() const { return devicePath_; }
   bool Started() const { return pid_ > 0; }
+  // The host's direct child (the door, when argv[0] is the door itself).
+  pid_t Pid() const { return pid_; }
   // A signal to the host's direct child (as ENiGMA sends SIGHUP at hang-up).
   void Signal(int sig);
   // The exit status once ended (128 + the signal that ended it).

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "platform/cp437.hpp"
+#include "console/cp437.hpp"
 
 namespace hwtest {
 

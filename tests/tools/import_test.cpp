@@ -166,7 +166,7 @@ TEST(Import, WhatIsNeverWrittenAndUsageErrors) {
   const std::vector<Case> cases = {
       {{"import", "set.csv", "ZQ.DAT"}, "ZQ.DAT looks like a question file"},
       {{"import", "set.csv", "broken.txt"}, "broken.txt:1: the question starting here has no"},
-      {{"import", "set.csv"}, "usage: zqtool import FILE SOURCE [--seed N]"},
+      {{"import", "set.csv"}, "usage: zqtool import FILE SOURCE|--pack NAME [--seed N]"},
       {{"import", "set.csv", "q.txt", "--seed", "x"}, "usage: zqtool import"},
       {{"import", "missing.csv", "q.txt"}, "missing.csv: no such file"},
   };

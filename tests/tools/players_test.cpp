@@ -31,9 +31,14 @@ TEST(Players, EmptyAndMissingFiles) {
   EXPECT_EQ(empty.exitCode, 0);
   EXPECT_EQ(empty.out, "PLAYERS.DAT: no players\n");
 
-  const auto missing = RunTool({"players", "GONE.DAT"});
+  // A new installation: no one has played yet.
+  const auto fresh = RunTool({"players", "PLAYERS2.DAT"});
+  EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
+  EXPECT_EQ(fresh.out, "PLAYERS2.DAT: no players yet (the game creates the file at the first round)\n");
+
+  const auto missing = RunTool({"players", "GONE/PLAYERS.DAT"});
   EXPECT_EQ(missing.exitCode, 2);
-  EXPECT_NE(missing.err.find("GONE.DAT: no such file"), std::string::npos);
+  EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "dropfiles/door_session.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "game/question_record.hpp"
-#include "platform/ansi_parser.hpp"
+#include "console/ansi_parser.hpp"
 #include "platform/files.hpp"
 #include "run_tool.hpp"
 #include "support/temp_dir.hpp"

@@ -1,0 +1,43 @@
+#pragma once
+// The web folder: the page and its JSON files written where the sysop's web
+// server serves them, every file by temporary file and rename so that a reader
+// never gets half of one.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dropfiles/door_session.hpp"
+#include "web/web_page.hpp"
+
+namespace zq {
+
+// The folder the door writes the page to after every top-ten rewrite; unset or
+// empty, the door writes none.
+inline constexpr const char* kWebDirSetting = "HATCHWORK_WEB_DIR";
+
+// Where Debian's fonts-pc puts the font the page uses.
+inline constexpr const char* kPcFontSource = "/usr/share/fonts/pc/Px_IBM_VGA8.ttf";
+
+// top10.json, then index.html with the nodes and league sections the folder's
+// nodes.json and league.json give (when they are there and readable), then the
+// PC font when the folder lacks it. Throws the RuntimeError of the first file
+// that cannot be written; the files before it stay written.
+void WriteWebFolder(const std::string& dir, WebBoard board);
+// nodes.json and index.html for a new list of running doors (the live view).
+void WriteWebNodes(const std::string& dir, WebBoard board, const std::vector<WebNode>& nodes);
+
+// The running doors a nodes.json lists; nullopt when it is missing or is not
+// one this writer made.
+std::optional<std::vector<WebNode>> ReadWebNodes(const std::string& path);
+// The league section's HTML from a league.json; nullopt when the file is
+// missing or in a form this page does not know.
+std::optional<std::string> LeagueSectionHtml(const std::string& path);
+
+// The door's side, called after the top ten is rewritten: when the sysop named
+// a web folder, the page is written there. A folder that cannot be written
+// costs the call nothing: one line goes to the system log (once per process)
+// and the call goes on as it was.
+void PublishTopTen(const hw::DoorSession& session, const TopTenTable& table,
+                   const hw::LocalTime& now);
+
+}  // namespace zq

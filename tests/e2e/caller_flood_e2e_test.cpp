@@ -1,0 +1,145 @@
+// A caller who sends far more than the door reads, on the socket lines a host
+// hands over: the door keeps a bounded type-ahead and lets the connection's own
+// flow control hold the caller back, and the sysop's keys still act.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "monitor/monitor_protocol.hpp"
+#include "monitor/monitor_socket.hpp"
+#include "console/keys.hpp"
+#include "support/door_harness.hpp"
+#include "support/host_launcher.hpp"
+#include "support/temp_dir.hpp"
+
+namespace hwtest {
+namespace {
+
+constexpr size_t kFloodBytes = size_t{1} << 30;
+constexpr size_t kPeakLimitKb = 4 * 1024;
+// How long the caller floods before the sysop acts: pulling every byte in, the
+// door grows by hundreds of megabytes in this time.
+constexpr auto kFloodFor = std::chrono::seconds(3);
+
+// The door's peak resident set in kB (VmHWM), 0 when it cannot be read.
+size_t PeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6));
+  }
+  return 0;
+}
+
+// Writes 'a' to fd until kFloodBytes went out, the line fails or stop is set.
+class Flood {
+ public:
+  explicit Flood(int fd) : thread_([this, fd] { Run(fd); }) {}
+  ~Flood() {
+    stop_ = true;
+    thread_.join();
+  }
+  size_t Sent() const { return sent_; }
+
+ private:
+  void Run(int fd) {
+    const std::string chunk(64 * 1024, 'a');
+    while (!stop_ && sent_ < kFloodBytes) {
+      const ssize_t n = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent_ += static_cast<size_t>(n);
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        pollfd p{.fd = fd, .events = POLLOUT, .revents = 0};
+        poll(&p, 1, 100);
+      } else {
+        return;
+      }
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> sent_{0};
+  std::thread thread_;
+};
+
+// The sysop at a monitor of node 1: greeted, then F8. The connection stays
+// open until the door ends it.
+class SysopAtMonitor {
+ public:
+  explicit SysopAtMonitor(const std::string& folder)
+      : fd_(hw::ConnectToMonitorSocket(hw::MonitorSocketPath(folder, 1))) {}
+  ~SysopAtMonitor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  testing::AssertionResult ThrowsOut() {
+    if (fd_ < 0) return testing::AssertionFailure() << "no monitor socket: " << strerror(errno);
+    if (!Send(hw::EncodeHello())) return testing::AssertionFailure() << "hello not sent";
+    hw::FrameReader in;
+    char buf[8192];
+    std::optional<hw::MonitorFrame> reply;
+    while (!reply) {
+      pollfd p{.fd = fd_, .events = POLLIN, .revents = 0};
+      const ssize_t n = poll(&p, 1, 10000) == 1 ? recv(fd_, buf, sizeof buf, 0) : 0;
+      if (n <= 0) return testing::AssertionFailure() << "the door did not greet the monitor";
+      in.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      reply = in.Next();
+    }
+    if (hw::DecodeHello(*reply) != hw::kMonitorProtocolVersion) {
+      return testing::AssertionFailure() << "no hello from the door";
+    }
+    return Send(hw::EncodeKey(hw::kKeyF8)) ? testing::AssertionSuccess()
+                                           : testing::AssertionFailure() << "F8 not sent";
+  }
+
+ private:
+  bool Send(const std::string& frame) {
+    return send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(frame.size());
+  }
+  int fd_;
+};
+
+struct FloodCase {
+  const char* name;
+  HostLine line;
+  const char* com1;
+};
+
+TEST(CallerFloodE2E, PeakMemoryStaysSmallAndTheSysopStillActs) {
+  const std::string doorPath = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
+  for (const FloodCase& c : {FloodCase{"fd:3", HostLine::kTcpAsDescriptor, "fd:3"},
+                             FloodCase{"stdio", HostLine::kTcpAsStdio, "stdio"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir(false);
+    WriteStandInInstallation(dir);
+    const std::string monitors = dir.File("monitor");
+    HostedDoor door(c.line, {.argv = {doorPath, "DOOR.CFG"},
+                             .workDir = dir.Path(),
+                             .env = {std::string("HATCHWORK_COM1=") + c.com1,
+                                     "HATCHWORK_MONITOR_DIR=" + monitors},
+                             .descriptor = 3});
+    ASSERT_TRUE(door.Caller().WaitForReceived("Your choice please"));
+    {
+      Flood flood(door.Caller().LineFd());
+      const auto until = std::chrono::steady_clock::now() + kFloodFor;
+      while (std::chrono::steady_clock::now() < until && flood.Sent() < kFloodBytes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      const size_t peakKb = PeakKb(door.Pid());
+      EXPECT_GT(peakKb, 0u);
+      EXPECT_LT(peakKb, kPeakLimitKb) << "after " << flood.Sent() << " bytes";
+      SysopAtMonitor sysop(monitors);
+      ASSERT_TRUE(sysop.ThrowsOut());
+      EXPECT_EQ(door.WaitForExit(), 0) << "the sysop's F8 did not end the call";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hwtest
