@@ -16,6 +16,7 @@
 #include "league/league_format.hpp"
 #include "league/league_store.hpp"
 #include "league/mailer_handoff.hpp"
+#include "league_doctor.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 
@@ -159,83 +160,7 @@ int Status(const Options& o) {
   return kOk;
 }
 
-// One line per check; the count of failures.
-struct Doctor {
-  int failed = 0;
-  void Check(bool ok, const std::string& what, const std::string& advice = "") {
-    std::cout << (ok ? "ok      " : "PROBLEM ") << what
-              << (ok || advice.empty() ? "" : ": " + advice) << "\n";
-    if (!ok) ++failed;
-  }
-};
-
-bool Writable(const std::string& dir) { return access(dir.c_str(), W_OK | X_OK) == 0; }
-
-bool GroupShared(const std::string& dir) {
-  struct stat st {};
-  return stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISGID) && (st.st_mode & 070) == 070;
-}
-
-int DoctorCommand(const Options& o) {
-  Doctor d;
-  const std::string dir = BoardDir(o);
-  league::BoardSettings s;
-  try {
-    s = league::LoadBoardSettings(dir);
-    d.Check(true, "league.conf read");
-  } catch (const std::exception& e) {
-    d.Check(false, "league.conf", e.what());
-    return kRefused;
-  }
-  for (const std::string& folder : {dir, s.inbound, s.filebox.empty() ? s.outbound : s.filebox}) {
-    d.Check(Writable(folder), folder + " writable by this user", "fix its owner or mode");
-    d.Check(GroupShared(folder), folder + " shared with binkd's group (mode 2770)",
-            "install -d -o ftn -g GROUP -m 2770 " + folder);
-  }
-  std::string conf;
-  try {
-    conf = hw::ReadWholeFile(s.binkdConf);
-  } catch (const std::exception&) {
-  }
-  d.Check(!conf.empty(), "binkd configuration " + s.binkdConf + " readable",
-          "--binkd-conf FILE at join");
-  // The hub's node line: a password, not "-".
-  bool node = false, password = false;
-  for (const std::string& line :
-       hw::ReadTextLines(s.binkdConf.empty() ? "/nonexistent" : s.binkdConf)) {
-    std::vector<std::string> w;
-    for (size_t i = 0, j; i < line.size(); i = j + 1) {
-      j = line.find_first_of(" \t", i);
-      if (j == std::string::npos) j = line.size();
-      if (j > i) w.push_back(line.substr(i, j - i));
-    }
-    if (w.size() >= 2 && w[0] == "node") {
-      const auto a = league::ParseFtnAddress(w[1]), hub = league::ParseFtnAddress(s.hub);
-      if (a && hub && league::SameNode(*a, *hub)) {
-        node = true;
-        password = w.size() >= 4 && w[3] != "-";
-      }
-    }
-    if (w.size() >= 2 && w[0] == "inbound") {
-      d.Check(Absolute(w[1]) == s.inbound, "binkd's secure inbound is the league's inbound",
-              "inbound " + s.inbound);
-    }
-  }
-  d.Check(node, "binkd has a node line for the hub " + s.hub);
-  d.Check(password, "the hub's node line has a session password",
-          "node " + s.hub + " HOST PASSWORD");
-  const auto length = hw::FileLength(league::PathIn(dir, league::kStandingsFile));
-  struct stat st {};
-  const bool fresh = length &&
-                     stat(league::PathIn(dir, league::kStandingsFile).c_str(), &st) == 0 &&
-                     Now() - st.st_mtime < 3 * 86400;
-  d.Check(fresh, "the last standings are under three days old", "send --poll, then toss");
-  if (o.Has("--poll")) {
-    const int rc = league::PollNode(s.binkd, s.binkdConf, s.hub, s.pollSeconds);
-    d.Check(rc == 0, "a test poll of the hub ended", "see binkd's log");
-  }
-  return d.failed == 0 ? kOk : kRefused;
-}
+int DoctorCommand(const Options& o) { return LeagueDoctor(BoardDir(o), o.Has("--poll")); }
 
 int HubInit(const Options& o) {
   league::HubSettings s;
