@@ -171,6 +171,7 @@ int HubInit(const Options& o) {
   s.inbound = Absolute(Required(o, "--inbound"));
   s.defaultZone = static_cast<int>(hw::TextToInt32(o.Value("--zone", "1")));
   s.graceDays = hw::TextToInt32(o.Value("--grace-days", "3"));
+  s.staleBusySeconds = hw::TextToInt32(o.Value("--stale-bsy", "43200"));
   const std::string key = league::InitHub(dir, s);
   std::cout << "Hub of league " << s.league << " at " << s.address << ".\n"
             << "The hub's public key, for every member's join:\n  " << key << "\n\n"

@@ -27,7 +27,7 @@ inline constexpr const char* kLeagueHelp = R"(  A board:
   The league folder is DIR, or the one LEAGUE.CFG in the current folder names.
   The coordinator:
     league hub init --dir DIR --league ID --address A --outbound DIR --inbound DIR
-                [--zone Z] [--grace-days N]
+                [--zone Z] [--grace-days N] [--stale-bsy SECONDS]
     league hub queue --dir DIR [--toss] FILE ADDRESS SECURE
                                       binkd's exec hook (*F *A0 *P); --toss at once
     league hub toss --dir DIR         merges the newest snapshots, queues standings

@@ -104,6 +104,7 @@ BoardSettings LoadBoardSettings(const std::string& dir) {
   s.binkdConf = Get<std::string>(*j, "binkd_conf", "");
   s.pollSeconds = Get<int>(*j, "poll_seconds", 60);
   s.graceDays = Get<int64_t>(*j, "grace_days", kDefaultGraceDays);
+  s.staleBusySeconds = Get<int64_t>(*j, "stale_bsy_seconds", 43200);
   s.bulletinCopies = Get<std::vector<std::string>>(*j, "bulletin_copies", {});
   RequireFtnAddress(s.address, "this board");
   RequireFtnAddress(s.hub, "the hub");
@@ -128,6 +129,7 @@ void SaveBoardSettings(const std::string& dir, const BoardSettings& s) {
                                               {"binkd_conf", s.binkdConf},
                                               {"poll_seconds", s.pollSeconds},
                                               {"grace_days", s.graceDays},
+                                              {"stale_bsy_seconds", s.staleBusySeconds},
                                               {"bulletin_copies", s.bulletinCopies}});
 }
 
@@ -183,8 +185,8 @@ SendResult SendSnapshots(const std::string& dir, int64_t now) {
     result.packets.push_back(p.name);
   }
   if (s.filebox.empty()) {
-    result.waiting =
-        SweepIntoFlow(fs::absolute(PathIn(dir, kBoardSpool)).string(), FlowBaseFor(s), 'f');
+    result.waiting = SweepIntoFlow(fs::absolute(PathIn(dir, kBoardSpool)).string(), FlowBaseFor(s),
+                                   'f', s.staleBusySeconds);
   }
   return result;
 }

@@ -31,6 +31,7 @@ struct BoardSettings {
   std::string binkdConf;
   int pollSeconds = 60;
   int64_t graceDays = kDefaultGraceDays;
+  int64_t staleBusySeconds = 43200;         // a node's .bsy older than this is a dead mailer's
   std::vector<std::string> bulletinCopies;  // folders or files the bulletins go to
 };
 

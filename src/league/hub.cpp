@@ -142,7 +142,7 @@ void QueueStandingsFor(const HubSettings& s, const std::string& dir, const Roste
   snprintf(number, sizeof number, "%06llu", static_cast<unsigned long long>(seq));
   const std::string name = "zqt-" + season + "-" + number + "-" + RandomTag() + ".zqt";
   hw::WriteFileAtomic(PathIn(spool, name), bytes);
-  SweepIntoFlow(spool, FlowBase(s.outbound, s.defaultZone, a), m.flavour);
+  SweepIntoFlow(spool, FlowBase(s.outbound, s.defaultZone, a), m.flavour, s.staleBusySeconds);
 }
 
 void TossSeason(const HubSettings& s, const std::string& dir,
@@ -215,6 +215,7 @@ HubSettings LoadHubSettings(const std::string& dir) {
     s.defaultZone = j->value("default_zone", 1);
     s.inbound = j->at("inbound").get<std::string>();
     s.graceDays = j->value("grace_days", int64_t{3});
+    s.staleBusySeconds = j->value("stale_bsy_seconds", int64_t{43200});
   } catch (const json::exception& e) {
     throw LeagueError(std::string("hub.conf: ") + e.what());
   }
@@ -231,7 +232,8 @@ std::string InitHub(const std::string& dir, const HubSettings& s) {
                                             {"outbound", s.outbound},
                                             {"default_zone", s.defaultZone},
                                             {"inbound", s.inbound},
-                                            {"grace_days", s.graceDays}});
+                                            {"grace_days", s.graceDays},
+                                            {"stale_bsy_seconds", s.staleBusySeconds}});
   if (!fs::exists(PathIn(dir, kRosterFile))) SaveRoster(dir, {});
   return publicKey;
 }
@@ -348,6 +350,15 @@ HubTossResult TossHub(const std::string& dir, int64_t now) {
   const std::string current = SeasonOf(now);
   for (const std::string& season : {PreviousSeason(current), current}) {
     TossSeason(s, dir, roster, season, now, reported, cache, result);
+  }
+  // The sweep: standings a busy node kept out of its flow file go in now (and a
+  // dead mailer's .bsy, which would keep binkd from the node, goes away).
+  for (const RosterBoard& m : roster) {
+    if (m.status != "active") continue;
+    const FtnAddress a = RequireFtnAddress(m.address, "a board");
+    const std::string spool = fs::absolute(PathIn(PathIn(dir, kOutDir), AddressTag(a))).string();
+    fs::create_directories(spool, ec);
+    SweepIntoFlow(spool, FlowBase(s.outbound, s.defaultZone, a), m.flavour, s.staleBusySeconds);
   }
   return result;
 }

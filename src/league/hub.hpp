@@ -20,6 +20,7 @@ struct HubSettings {
   int defaultZone = 1;
   std::string inbound;  // binkd's secure inbound
   int64_t graceDays = 3;
+  int64_t staleBusySeconds = 43200;  // a node's .bsy older than this is a dead mailer's
 };
 
 HubSettings LoadHubSettings(const std::string& dir);

@@ -1,10 +1,12 @@
 #include "league/mailer_handoff.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <set>
 
@@ -38,10 +40,15 @@ std::set<std::string> ListedPaths(const std::string& flowBase) {
 // The node's .bsy, held for the life of the object, or not at all.
 class BusyFlag {
  public:
-  explicit BusyFlag(std::string path) : path_(std::move(path)) {
+  BusyFlag(std::string path, int64_t staleSeconds) : path_(std::move(path)) {
     std::error_code ec;
     fs::create_directories(fs::path(path_).parent_path(), ec);
-    const int fd = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    int fd = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (fd < 0 && errno == EEXIST && staleSeconds > 0 && stat(path_.c_str(), &st) == 0 &&
+        time(nullptr) - st.st_mtime > staleSeconds && unlink(path_.c_str()) == 0) {
+      fd = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    }
     if (fd < 0 && errno != EEXIST)
       throw LeagueError("cannot make " + path_ + ": " + strerror(errno));
     held_ = fd >= 0;
@@ -90,19 +97,12 @@ void PutInFilebox(const std::string& filebox, const std::string& name, const std
   }
 }
 
-bool AddToFlow(const std::string& flowBase, Flavour flavour, const std::string& path) {
-  BusyFlag busy(flowBase + ".bsy");
-  if (!busy.Held()) return false;
-  AppendFlowLine(flowBase + "." + flavour + "lo", path);
-  return true;
-}
-
 std::vector<std::string> SweepIntoFlow(const std::string& spool, const std::string& flowBase,
-                                       Flavour flavour) {
+                                       Flavour flavour, int64_t staleSeconds) {
   std::vector<std::string> left;
   std::error_code ec;
   if (!fs::is_directory(spool, ec)) return left;
-  BusyFlag busy(flowBase + ".bsy");
+  BusyFlag busy(flowBase + ".bsy", staleSeconds);
   const std::set<std::string> listed =
       busy.Held() ? ListedPaths(flowBase) : std::set<std::string>{};
   for (const auto& entry : fs::directory_iterator(spool, ec)) {

@@ -4,6 +4,7 @@
 // BinkleyTerm-style outbound (a "^path" line in the node's flow file, added
 // under the node's .bsy). Neither waits for anyone: a node busy with another
 // program's .bsy is left to the next sweep.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,14 @@ using Flavour = char;
 // half of it.
 void PutInFilebox(const std::string& filebox, const std::string& name, const std::string& bytes);
 
-// Lists path ("^": binkd deletes it once sent) in flowBase.?lo under flowBase.bsy
-// made with O_CREAT|O_EXCL. False when the .bsy is another's: nothing written.
-bool AddToFlow(const std::string& flowBase, Flavour flavour, const std::string& path);
-
 // Every file of spool that no flow file of flowBase lists yet (a busy node, a
 // program killed between writing the file and listing it) is listed now. Returns
-// the paths still left out (the node is busy).
+// the paths still left out (the node is busy). The flow file is written under
+// flowBase.bsy made with O_CREAT|O_EXCL; a .bsy untouched for staleSeconds (a
+// mailer killed in a session: binkd touches the flags of live ones) is taken
+// away first, when staleSeconds is not 0.
 std::vector<std::string> SweepIntoFlow(const std::string& spool, const std::string& flowBase,
-                                       Flavour flavour);
+                                       Flavour flavour, int64_t staleSeconds = 0);
 
 // Whether any flow file of flowBase still lists path: binkd has not sent it.
 bool StillListed(const std::string& flowBase, const std::string& path);

@@ -18,7 +18,9 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/host_launcher.hpp"
@@ -71,9 +73,24 @@ class LeagueLoopback : public ::testing::Test {
     for (const Board& b : strangers_) WriteBoardConf(b);
   }
   void TearDown() override { StopHub(); }
-  void StopHub() {
+  // The hub's binkd and every session it forked (they may leave its process
+  // group, never its session).
+  void StopHub(int sig = SIGTERM) {
     if (hubPid_ > 0) {
-      kill(-hubPid_, SIGTERM);
+      kill(-hubPid_, sig);
+      for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid pgrp session: the comm may hold blanks, not ')'.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        std::string state;
+        int ppid = 0, pgrp = 0, session = 0;
+        rest >> state >> ppid >> pgrp >> session;
+        if (session == hubPid_) kill(std::stoi(pid), sig);
+      }
       waitpid(hubPid_, nullptr, 0);
       fs::remove(D("hub/binkd.pid"));
     }
@@ -91,7 +108,7 @@ class LeagueLoopback : public ::testing::Test {
            "@zqnet\nsysname \"" + who +
            "\"\nlocation \"loopback\"\nsysop \"sysop\"\nnodeinfo 115200,TCP,BINKP\n" +
            "listen 127.0.0.1:" + std::to_string(port) + "\nlog " + d + "/binkd.log\nloglevel 4\n" +
-           "conlog 0\npid-file " + d + "/binkd.pid\ninbound " + d + "/in-secure\n" +
+           "conlog 0\nkill-old-bsy 2\npid-file " + d + "/binkd.pid\ninbound " + d + "/in-secure\n" +
            "inbound-nonsecure " + d + "/in-unsecure\ntemp-inbound " + d + "/in-temp\n";
   }
   void WriteHubConf() {
@@ -205,7 +222,7 @@ class LeagueLoopback : public ::testing::Test {
     Tool(D("hub"),
          {"hub", "init", "--dir", D("hub/league"), "--league", kLeague, "--address",
           "99:1/100@zqnet", "--outbound", D("hub/outbound"), "--inbound", D("hub/in-secure"),
-          "--zone", "99"},
+          "--zone", "99", "--stale-bsy", "2"},
          &status);
     ASSERT_EQ(status, 0);
   }
@@ -273,12 +290,7 @@ class LeagueLoopback : public ::testing::Test {
 };
 
 TEST_F(LeagueLoopback, EveryBoardHoldsTheSameStandingsAfterTwoExchanges) {
-  int status = -1;
-  Tool(D("hub"),
-       {"hub", "init", "--dir", D("hub/league"), "--league", kLeague, "--address", "99:1/100@zqnet",
-        "--outbound", D("hub/outbound"), "--inbound", D("hub/in-secure"), "--zone", "99"},
-       &status);
-  ASSERT_EQ(status, 0);
+  InitHub();
   for (const Board& b : boards_) Join(b);
   StartHub();
   PlayCall(boards_[0], "Linus Pauling");
@@ -397,6 +409,28 @@ TEST_F(LeagueLoopback, AfterEachFaultTheStandingsAgreeAndNoPointIsLostOrDoubled)
          EXPECT_TRUE(refusedAtHub("zqs-99-1-101"));
        }},
       {"a board's clock three days ahead", [&] { EXPECT_EQ(Send(b, "+3 days"), 0); }},
+      {"the hub's binkd killed mid-file",
+       [&] {
+         // A snapshot of some 25 KiB, sent at 4 KiB a second: still on its way
+         // a second and a half later.
+         for (int i = 0; i < 300; ++i) {
+           Ledger(a, "Player " + std::to_string(i), 10, 1);
+           want["99:1/101@zqnet Player " + std::to_string(i)] = 10;
+         }
+         const std::string conf = dir_.Read("a/binkd.conf");
+         dir_.Write("a/binkd.conf", conf + "limit-rate all 4k *.zqs\n");
+         int sent = -1;
+         std::thread poll([&] { sent = Send(a); });
+         usleep(1500000);
+         StopHub(SIGKILL);
+         poll.join();
+         EXPECT_EQ(sent, 1);
+         EXPECT_EQ(Files("a/obox").size(), 1u);  // kept by the sender, whole
+         dir_.Write("a/binkd.conf", conf);
+         // The killed session's .bsy stays until it is older than kill-old-bsy.
+         usleep(2500000);
+         StartHub();
+       }},
   };
   for (const Fault& f : faults) {
     f.make();
