@@ -50,6 +50,10 @@ bool IsSeason(const std::string& text) {
   return ParseSeason(text, m);
 }
 
+int64_t NowSeconds() { return static_cast<int64_t>(time(nullptr)); }
+
+std::string SeasonOfNow() { return SeasonOf(NowSeconds()); }
+
 std::string SeasonOf(int64_t utcSeconds) {
   const time_t t = static_cast<time_t>(utcSeconds);
   struct tm tm {};

@@ -9,6 +9,9 @@ namespace league {
 
 inline constexpr int64_t kDaySeconds = 86400;
 
+// The system's UTC clock, and the season it is in.
+int64_t NowSeconds();
+std::string SeasonOfNow();
 // The season a UTC time falls in.
 std::string SeasonOf(int64_t utcSeconds);
 // The first second of the season after it (its end); throws LeagueError when the

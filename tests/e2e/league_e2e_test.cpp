@@ -183,6 +183,9 @@ class LeagueLoopback : public ::testing::Test {
                                      kBinkd,
                                      "--binkd-conf",
                                      D(b.name + "/binkd.conf")};
+    // The bulletins copied, as the top ten's are, to the BBS's bulletin folder.
+    fs::create_directories(D(b.name + "/bulletins"));
+    args.insert(args.end(), {"--bulletin-copy", D(b.name + "/bulletins")});
     if (b.filebox) {
       args.insert(args.end(), {"--filebox", D(b.name + "/obox")});
     } else {
@@ -306,7 +309,17 @@ TEST_F(LeagueLoopback, EveryBoardHoldsTheSameStandingsAfterTwoExchanges) {
                                                            {"99:1/101@zqnet Marie Curie", 10},
                                                            {"99:1/102@zqnet Ada Lovelace", 10}}))
       << standings.dump(1);
-  EXPECT_NE(dir_.Read("b/league/ZQLEAGUE.BLT").find("Ada Lovelace"), std::string::npos);
+  // Each board's bulletin marks its own players, and is copied for the BBS.
+  for (const Board& b : boards_) {
+    const std::string plain = dir_.Read(b.name + "/league/ZQLEAGUE.BLT");
+    EXPECT_EQ(dir_.Read(b.name + "/bulletins/ZQLEAGUE.BLT"), plain);
+    EXPECT_EQ(dir_.Read(b.name + "/bulletins/ZQLEAGUEG.BLT"),
+              dir_.Read(b.name + "/league/ZQLEAGUEG.BLT"));
+    const size_t ada = plain.find("Ada Lovelace");
+    ASSERT_NE(ada, std::string::npos) << plain;
+    const std::string row = plain.substr(ada, plain.find('\r', ada) - ada);
+    EXPECT_EQ(row.find(" *") != std::string::npos, b.name == "b") << b.name << ": " << row;
+  }
 }
 
 // The faults a league's mail meets, one after another: after each, two ordinary
