@@ -23,6 +23,7 @@
 #include "door/monitor_start.hpp"
 #include "door/open_door.hpp"
 #include "fuzz_support.hpp"
+#include "platform/env_settings.hpp"
 #include "platform/system_log.hpp"
 #include "screen/door_wait.hpp"
 #include "serial/serial.hpp"

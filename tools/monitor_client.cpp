@@ -17,6 +17,7 @@
 #include "console/keys.hpp"
 #include "console/local_terminal.hpp"
 #include "platform/numbers.hpp"
+#include "platform/unique_fd.hpp"
 #include "text_encoding.hpp"
 
 namespace zqtool {
@@ -35,15 +36,11 @@ void OnStop(int) { gStop = 1; }
 class Connection {
  public:
   explicit Connection(int fd) : fd_(fd) {}
-  ~Connection() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   bool Send(const std::string& frame) {
-    return send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+    return send(fd_.get(), frame.data(), frame.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(frame.size());
   }
   // The next frame, waiting up to the receive timeout; nullopt at the end or
   // when the door does not answer in time.
@@ -58,7 +55,7 @@ class Connection {
   ssize_t ReadSome() {
     char buf[8192];
     for (;;) {
-      const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      const ssize_t n = recv(fd_.get(), buf, sizeof buf, 0);
       if (n > 0) {
         in_.Feed(std::string_view(buf, static_cast<size_t>(n)));
         return in_.Broken() ? 0 : n;
@@ -70,7 +67,7 @@ class Connection {
   hw::FrameReader& Frames() { return in_; }
 
  private:
-  int fd_;
+  hw::UniqueFd fd_;
   hw::FrameReader in_;
 };
 
@@ -82,21 +79,20 @@ std::string Shown(std::string_view doorText) { return Cp437ToUtf8(doorText); }
 // *why otherwise.
 std::optional<int> Greet(int node, std::string* why) {
   const std::string path = hw::MonitorSocketPath(hw::MonitorFolder(), node);
-  const int fd = hw::ConnectToMonitorSocket(path);
-  if (fd < 0) {
+  hw::UniqueFd fd(hw::ConnectToMonitorSocket(path));
+  if (!fd.valid()) {
     *why = errno == ENOENT || errno == ECONNREFUSED ? "no door is running on node " +
                                                           hw::PlainNumber(node)
                                                     : path + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  if (std::string problem = hw::MonitorServerProblem(path, fd); !problem.empty()) {
-    close(fd);
+  if (std::string problem = hw::MonitorServerProblem(path, fd.get()); !problem.empty()) {
     *why = problem;
     return std::nullopt;
   }
   timeval patience{.tv_sec = kReplySeconds, .tv_usec = 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-  return fd;
+  setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  return fd.release();
 }
 
 bool Hello(Connection& c, std::string* why) {

@@ -88,8 +88,9 @@ std::optional<std::string> Utf8ToCp437Closest(std::string_view utf8,
     }
     const std::string ascii = AsciiFallback(*cp).value_or("?");
     out += ascii;
-    const std::string original(utf8.substr(start, p - start));
-    replaced.push_back(original + (ascii.empty() ? " left out" : " as " + ascii));
+    std::string note(utf8.substr(start, p - start));
+    note += ascii.empty() ? " left out" : " as " + ascii;
+    replaced.push_back(std::move(note));
   }
   return out;
 }

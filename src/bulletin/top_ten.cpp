@@ -120,7 +120,13 @@ BulletinTexts BuildBulletins(std::string_view programTitle, std::string_view bul
     out.plain.push_back(plain + s);
 
     const int64_t p = (tenth ? 50 : 49) - static_cast<int64_t>(entry.size());
-    out.ansi.push_back(colour + CursorRight(tenth ? 10 : 11) + entry + colour + CursorRight(p) + s);
+    std::string line = colour;
+    line += CursorRight(tenth ? 10 : 11);
+    line += entry;
+    line += colour;
+    line += CursorRight(p);
+    line += s;
+    out.ansi.push_back(std::move(line));
   }
   out.plain.push_back(Rule('='));
   out.ansi.push_back(ansiRule);

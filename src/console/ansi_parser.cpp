@@ -83,7 +83,8 @@ void AnsiParser::Csi(uint8_t byte) {
     if (!overlong_ && !ignored_ && sink_.csi) sink_.csi(params_, static_cast<char>(byte));
   } else if (byte == kEsc) {
     state_ = State::kEscape;  // a new sequence replaces the unfinished one
-  } else if (byte == kCan || byte == kSub) {
+  } else if (byte == kCan || byte == kSub) {  // NOLINT(bugprone-branch-clone): CAN and SUB
+    // are controls too, but they end the sequence rather than act inside it.
     state_ = State::kGround;  // cancelled
   } else if (byte < 0x20) {
     if (sink_.print) sink_.print(byte);  // controls act inside a sequence, as on a VT

@@ -1,6 +1,7 @@
 #include "console/cell_screen.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace hw {
 
@@ -9,6 +10,9 @@ namespace {
 bool OnScreen(int row, int col) {
   return row >= 1 && row <= CellScreen::kRows && col >= 1 && col <= CellScreen::kCols;
 }
+
+// Where row (1-based) starts among the cells; row kRows + 1 is the end.
+ptrdiff_t RowStart(int row) { return static_cast<ptrdiff_t>(row - 1) * CellScreen::kCols; }
 
 constexpr uint8_t kBel = 7, kBs = 8, kLf = 10, kCr = 13;
 
@@ -97,7 +101,7 @@ void CellScreen::Teletype(uint8_t ch) {
 }
 
 void CellScreen::ClearWindow() {
-  std::fill(cells_.begin() + (winTop_ - 1) * kCols, cells_.begin() + winBottom_ * kCols,
+  std::fill(cells_.begin() + RowStart(winTop_), cells_.begin() + RowStart(winBottom_ + 1),
             Cell{' ', attr_});
   row_ = winTop_;
   col_ = 1;
@@ -106,14 +110,14 @@ void CellScreen::ClearWindow() {
 
 void CellScreen::ClearToEndOfLine(int row, int col) {
   if (!OnScreen(row, col)) return;
-  std::fill(cells_.begin() + (row - 1) * kCols + (col - 1), cells_.begin() + row * kCols,
+  std::fill(cells_.begin() + RowStart(row) + (col - 1), cells_.begin() + RowStart(row + 1),
             Cell{' ', attr_});
   Changed();
 }
 
 void CellScreen::ScrollWindowUp() {
-  auto top = cells_.begin() + (winTop_ - 1) * kCols;
-  auto end = cells_.begin() + winBottom_ * kCols;
+  auto top = cells_.begin() + RowStart(winTop_);
+  auto end = cells_.begin() + RowStart(winBottom_ + 1);
   std::copy(top + kCols, end, top);
   std::fill(end - kCols, end, Cell{' ', attr_});
   Changed();

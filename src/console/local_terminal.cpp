@@ -28,14 +28,12 @@ std::unique_ptr<LocalTerminal> MakeHeadlessTerminal() {
 }
 
 ScriptedTerminal::ScriptedTerminal() {
-  if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "pipe for scripted keys");
   }
-}
-
-ScriptedTerminal::~ScriptedTerminal() {
-  close(pipe_[0]);
-  close(pipe_[1]);
+  keysIn_.reset(ends[0]);
+  keysOut_.reset(ends[1]);
 }
 
 // One byte in the pipe per queued key, so the descriptor stays readable exactly
@@ -43,7 +41,7 @@ ScriptedTerminal::~ScriptedTerminal() {
 void ScriptedTerminal::PushKey(std::string keyText) {
   keys_.push_back(std::move(keyText));
   const char byte = 'k';
-  [[maybe_unused]] ssize_t n = write(pipe_[1], &byte, 1);
+  [[maybe_unused]] ssize_t n = write(keysOut_.get(), &byte, 1);
 }
 
 std::optional<std::string> ScriptedTerminal::ReadKey() {
@@ -51,7 +49,7 @@ std::optional<std::string> ScriptedTerminal::ReadKey() {
   std::string key = std::move(keys_.front());
   keys_.erase(keys_.begin());
   char byte;
-  [[maybe_unused]] ssize_t n = read(pipe_[0], &byte, 1);
+  [[maybe_unused]] ssize_t n = read(keysIn_.get(), &byte, 1);
   return key;
 }
 

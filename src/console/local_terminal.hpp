@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "console/cell_screen.hpp"
+#include "platform/wait_source.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace hw {
 
-class LocalTerminal {
+// A terminal is a source of the door's wait: the monitors beside the console
+// bring their sockets (WaitSource), and their keys come out of ReadKey.
+class LocalTerminal : public WaitSource {
  public:
   virtual ~LocalTerminal() = default;
   // Brings the terminal up to date with the cells (only what changed is drawn).
@@ -41,16 +45,6 @@ class LocalTerminal {
   // True when the terminal must be drawn again although the cells did not change
   // (first draw, after Resume, after a resize).
   virtual bool NeedsRedraw() const { return false; }
-  // Descriptors besides KeyFd that the door's wait must watch (monitor sockets),
-  // written into out; returns how many. When one of them woke the wait,
-  // ServeExtra takes care of it (ReadKey does too); it returns true when keys
-  // are waiting to be read.
-  static constexpr size_t kMaxExtraPollFds = 17;
-  virtual size_t ExtraPollFds(std::span<pollfd> out) const {
-    (void)out;
-    return 0;
-  }
-  virtual bool ServeExtra() { return false; }
   // A line of the console's own (a monitor's: why a key is refused), shown for
   // a few seconds where its footer is; nothing where there is no footer.
   virtual void Notice(std::string text) { (void)text; }
@@ -64,14 +58,13 @@ std::unique_ptr<LocalTerminal> MakeHeadlessTerminal();
 class ScriptedTerminal : public LocalTerminal {
  public:
   ScriptedTerminal();
-  ~ScriptedTerminal() override;
   void PushKey(std::string keyText);
   int beeps() const { return beeps_; }
   int presents() const { return presents_; }
 
   void Present(const CellScreen&) override { ++presents_; }
   std::optional<std::string> ReadKey() override;
-  int KeyFd() const override { return pipe_[0]; }
+  int KeyFd() const override { return keysIn_.get(); }
   void Beep() override { ++beeps_; }
   void Suspend() override {}
   void Resume() override {}
@@ -80,7 +73,7 @@ class ScriptedTerminal : public LocalTerminal {
 
  private:
   std::vector<std::string> keys_;
-  int pipe_[2] = {-1, -1};
+  UniqueFd keysIn_, keysOut_;  // the pipe's read and write ends
   int beeps_ = 0;
   int presents_ = 0;
 };

@@ -25,10 +25,18 @@
 #include "console/cp437.hpp"
 #include "console/keys.hpp"
 #include "console/local_terminal.hpp"
+#include "platform/env_settings.hpp"
+#include "platform/scope_guard.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace hw {
 
 namespace {
+
+// What tigetstr returns for a capability that is not a string: terminfo's own
+// marker, compared and never followed.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
+const char* const kNotAString = reinterpret_cast<const char*>(-1);
 
 volatile sig_atomic_t gWindowChanged = 0;
 
@@ -103,12 +111,11 @@ class SysopConsole : public LocalTerminal {
     delscreen(screen_);
     fclose(in_);
     fclose(out_);
-    if (keyFd_ >= 0) close(keyFd_);
   }
 
   void Present(const CellScreen& cells) override;
   std::optional<std::string> ReadKey() override;
-  int KeyFd() const override { return keyFd_; }
+  int KeyFd() const override { return keyFd_.get(); }
   void Beep() override {
     if (Drawing()) beep();
   }
@@ -143,7 +150,7 @@ class SysopConsole : public LocalTerminal {
   FILE* in_;
   FILE* out_;
   int ttyFd_;
-  int keyFd_;
+  UniqueFd keyFd_;
   bool utf8_;
   struct sigaction oldWinch_;
   KeyDecoder decoder_;
@@ -169,8 +176,8 @@ class SysopConsole : public LocalTerminal {
 };
 
 bool SysopConsole::Gone() const {
-  if (!gone_ && keyFd_ >= 0) {
-    pollfd p{keyFd_, 0, 0};
+  if (!gone_ && keyFd_.valid()) {
+    pollfd p{keyFd_.get(), 0, 0};
     gone_ = poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
   return gone_;
@@ -321,10 +328,10 @@ void SysopConsole::DrawFooter(bool redrawn) {
 
 std::optional<std::string> SysopConsole::ReadKey() {
   if (auto key = decoder_.Next()) return key;
-  if (keyFd_ < 0) return std::nullopt;
+  if (!keyFd_.valid()) return std::nullopt;
   char buf[64];
   for (;;) {
-    const ssize_t n = read(keyFd_, buf, sizeof buf);
+    const ssize_t n = read(keyFd_.get(), buf, sizeof buf);
     if (n > 0) {
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
       continue;
@@ -333,8 +340,7 @@ std::optional<std::string> SysopConsole::ReadKey() {
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
       // The terminal went away: stop offering a descriptor that would poll
       // readable for ever.
-      close(keyFd_);
-      keyFd_ = -1;
+      keyFd_.reset();
       gone_ = true;
     }
     break;
@@ -365,7 +371,7 @@ void SysopConsole::Resume() {
 // on the sysop's terminal as it would on a DOS console.
 void SysopConsole::LeaveLastScreen() {
   const char* leave = tigetstr(const_cast<char*>("rmcup"));
-  if (leave == nullptr || leave == reinterpret_cast<char*>(-1) || *leave == '\0') return;
+  if (leave == nullptr || leave == kNotAString || *leave == '\0') return;
   if (showingMessage_ || fullRedraw_) return;  // no door screen on the terminal
   std::string text, row;
   for (int i = 0; i < CellScreen::kCells; ++i) {
@@ -414,30 +420,26 @@ namespace {
 // lineFds: the descriptors of the caller's line, which the console must never
 // share a terminal with; none for a monitor.
 std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::string footer) {
-  const char* term = getenv("TERM");
-  if (term == nullptr || *term == '\0') return MakeHeadlessTerminal();
+  if (SettingOr("TERM", "").empty()) return MakeHeadlessTerminal();
 
-  const int ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (ttyFd < 0) return MakeHeadlessTerminal();
-  if (LineUsesTerminal(ttyFd, lineFds)) {
-    close(ttyFd);
-    return MakeHeadlessTerminal();
-  }
+  UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.valid() || LineUsesTerminal(tty.get(), lineFds)) return MakeHeadlessTerminal();
+  const int ttyFd = tty.get();
   // Keys are read from a description of their own, so that its non-blocking
   // mode does not reach the one ncurses writes to.
-  const int keyFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  const int inFd = fcntl(ttyFd, F_DUPFD_CLOEXEC, 0);
+  UniqueFd keyFd(open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd inFd(fcntl(ttyFd, F_DUPFD_CLOEXEC, 0));
+  // Each descriptor handed to a FILE is closed by fclose from then on.
   FILE* out = fdopen(ttyFd, "w");
-  FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
-  if (keyFd < 0 || out == nullptr || in == nullptr) {
-    for (int fd : {keyFd, out ? -1 : ttyFd, in ? -1 : inFd}) {
-      if (fd >= 0) close(fd);
-    }
+  if (out != nullptr) tty.release();
+  FILE* in = inFd.valid() ? fdopen(inFd.get(), "r") : nullptr;
+  if (in != nullptr) inFd.release();
+  ScopeExit closeFiles([out, in] {
     for (FILE* f : {out, in}) {
       if (f != nullptr) fclose(f);
     }
-    return MakeHeadlessTerminal();
-  }
+  });
+  if (!keyFd.valid() || out == nullptr || in == nullptr) return MakeHeadlessTerminal();
 
   // Only the character type follows the environment: number formatting elsewhere
   // in the program must stay in the C locale.
@@ -453,15 +455,12 @@ std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::st
 
   SCREEN* screen = newterm(nullptr, out, in);
   if (screen == nullptr || tigetstr(const_cast<char*>("cup")) == nullptr ||
-      tigetstr(const_cast<char*>("cup")) == reinterpret_cast<char*>(-1)) {
+      tigetstr(const_cast<char*>("cup")) == kNotAString) {
     if (screen != nullptr) {
       endwin();
       delscreen(screen);
     }
     sigaction(SIGWINCH, &oldWinch, nullptr);
-    close(keyFd);
-    fclose(out);
-    fclose(in);
     return MakeHeadlessTerminal();
   }
   set_term(screen);
@@ -472,8 +471,9 @@ std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::st
   intrflush(stdscr, FALSE);
   typeahead(-1);  // keys are ours to read; ncurses must not peek at them
   erase();
-  return std::make_unique<SysopConsole>(screen, in, out, ttyFd, keyFd, utf8, oldWinch,
-                                        std::move(footer));
+  closeFiles.Dismiss();
+  return std::make_unique<SysopConsole>(screen, in, out, ttyFd, keyFd.release(), utf8,
+                                        oldWinch, std::move(footer));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "door/charset_probe.hpp"
 
-
 #include <optional>
 #include <string>
 #include <vector>

@@ -11,6 +11,7 @@
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
 #include "platform/clock.hpp"
+#include "platform/env_settings.hpp"
 #include "console/keys.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/local_video.hpp"
@@ -397,7 +398,12 @@ void GetInput(Door& door, const InputOptions& opt) {
 
     const bool quiet = keys.caller == 0 && !key && (s.localMode || door.serial.CharWaiting() == 0);
     if (quiet) {
-      lineHungUp = WaitForActivity(door, MsUntilNextPass(door, opt, start, limit)).lineHungUp;
+      int ms = MsUntilNextPass(door, opt, start, limit);
+      if (door.atInputWait) {
+        const int turnMs = door.atInputWait(door);
+        if (turnMs >= 0) ms = std::min(ms, turnMs);
+      }
+      lineHungUp = WaitForActivity(door, ms).lineHungUp;
     }
   }
 }

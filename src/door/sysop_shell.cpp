@@ -16,6 +16,7 @@
 #include "door/sysop_keys.hpp"
 #include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
+#include "platform/unique_fd.hpp"
 #include "screen/clearing.hpp"
 #include "screen/text_output.hpp"
 
@@ -26,26 +27,22 @@ constexpr int kChildCannotRun = 127;
 
 // The foreground process group of the sysop's terminal, -1 when there is none.
 pid_t ForegroundGroup() {
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return -1;
-  const pid_t group = tcgetpgrp(tty);
-  close(tty);
-  return group;
+  const UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  return tty.valid() ? tcgetpgrp(tty.get()) : -1;
 }
 
 // A job-control shell may leave its own process group in the foreground; the
 // terminal goes back to the group that had it before the shell.
 void GiveTerminalBack(pid_t group) {
   if (group < 0) return;
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return;
+  const UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.valid()) return;
   sigset_t block, old;
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &old);
-  if (tcgetpgrp(tty) != group) tcsetpgrp(tty, group);
+  if (tcgetpgrp(tty.get()) != group) tcsetpgrp(tty.get(), group);
   sigprocmask(SIG_SETMASK, &old, nullptr);
-  close(tty);
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.

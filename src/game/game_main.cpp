@@ -10,6 +10,7 @@
 #include "door/pause_prompts.hpp"
 #include "game/exit_sequence.hpp"
 #include "game/league_ledger.hpp"
+#include "game/live_nodes.hpp"
 #include "game/pack_choice.hpp"
 #include "game/pack_places.hpp"
 #include "game/round.hpp"
@@ -104,9 +105,10 @@ void DrawMenu(Game& game) {
   hw::DisplayText(door, "1 = Gloam-strider Trivia",
                   {.fg = 15, .bg = 0, .row = 7, .col = 13, .newlineAfter = 1});
   hw::DisplayText(door, "H = HELP", {.fg = 15, .bg = 0, .row = 11, .col = 13, .newlineAfter = 1});
+  DrawLiveMenu(game);
   if (!JoinedLeagueFolder().empty()) {
     hw::DisplayText(door, "L = LEAGUE STANDINGS",
-                    {.fg = 15, .bg = 0, .row = 9, .col = 13, .newlineAfter = 1});
+                    {.fg = 15, .bg = 0, .row = 14, .col = 13, .newlineAfter = 1});
   }
 }
 
@@ -139,8 +141,10 @@ std::string ReadMenuChoice(Game& game) {
                                   .promptCol = 43,
                                   .echo = 1};
     hw::GetInput(game.door, prompt);
-    const std::string choice = hw::Upper(game.door.session.inputText);
-    if (choice == "1" || choice == "E" || choice == "H") return choice;
+    std::string choice = hw::Upper(game.door.session.inputText);
+    if (choice == "1" || choice == "E" || choice == "H" || IsLiveMenuKey(game, choice)) {
+      return choice;
+    }
     if (choice == "L" && !JoinedLeagueFolder().empty()) return choice;
     EraseRefusedInput(game.door, prompt);
   }
@@ -148,6 +152,7 @@ std::string ReadMenuChoice(Game& game) {
 
 [[noreturn]] void RunGame(Game& game) {
   hw::Door& door = game.door;
+  StartLiveNodes(game);
   hw::DetectAnsi(door);
   door.session.ansiEnabled = true;
   door.configLines.clear();
@@ -166,9 +171,12 @@ std::string ReadMenuChoice(Game& game) {
 
 void MainMenu(Game& game) {
   for (;;) {
+    NotePresence(game, hw::NodeActivity::kMenu);
     DrawMenu(game);
     const std::string choice = ReadMenuChoice(game);
-    if (choice == "1") {
+    if (IsLiveMenuKey(game, choice)) {
+      RunLiveMenuKey(game, choice);
+    } else if (choice == "1") {
       if (ChoosePack(game)) PlayRound(game);
     } else if (choice == "L") {
       ShowLeagueStandings(game);

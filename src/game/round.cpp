@@ -8,6 +8,7 @@
 #include "game/daily_limits.hpp"
 #include "game/exit_sequence.hpp"
 #include "game/league_ledger.hpp"
+#include "game/live_nodes.hpp"
 #include "game/pack_places.hpp"
 #include "game/player_file.hpp"
 #include "game/question_file.hpp"
@@ -154,6 +155,7 @@ std::string ScoreAfterRightAnswer(const std::string& scoreText) {
 
 void ShowRoundScreen(Game& game) {
   const TriviaState& t = game.trivia;
+  NotePresence(game, hw::NodeActivity::kRound);
   hw::ClearScreen(game.door, 0);
   hw::ShowFile(game.door, "0002.DAT", 0, 0);
   Text(game, t.questionNumberField, 10, 20, 10);
@@ -167,8 +169,10 @@ void ShowRoundScreen(Game& game) {
   }
   Text(game, hw::Trim(t.questionText), 14, 4, 2);
   static const char* const kLabels[] = {"A.", "B.", "C.", "D."};
-  for (int16_t i = 0; i < 4; ++i) Text(game, kLabels[i], 15, 8 + i, 6);
-  for (int16_t i = 0; i < 4; ++i) Text(game, hw::Trim(t.answerTexts[i]), 14, 8 + i, 9);
+  for (int16_t i = 0; i < 4; ++i) Text(game, kLabels[i], 15, static_cast<int16_t>(8 + i), 6);
+  for (int16_t i = 0; i < 4; ++i) {
+    Text(game, hw::Trim(t.answerTexts[i]), 14, static_cast<int16_t>(8 + i), 9);
+  }
 }
 
 void CheckAnswer(Game& game) {

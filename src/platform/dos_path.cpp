@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include "platform/scope_guard.hpp"
+#include "platform/unique_fd.hpp"
+
 namespace hw {
 
 namespace {
@@ -39,11 +42,9 @@ std::vector<std::string> Components(const std::string& path) {
 }
 
 std::string FindIgnoringCaseAt(const std::string& dir, std::string_view name) {
-  const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string match = FindIgnoringCase(fd, name);
-  close(fd);
-  return match;
+  const UniqueFd fd(open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return {};
+  return FindIgnoringCase(fd.get(), name);
 }
 
 }  // namespace
@@ -57,19 +58,17 @@ std::string FindIgnoringCase(int dirFd, std::string_view name) {
   struct stat st {};
   if (fstat(dirFd, &st) != 0 || !S_ISDIR(st.st_mode) || OthersMayWrite(st)) return {};
   // A descriptor of our own for the listing: the caller's stays where it is.
-  const int listFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listFd < 0) return {};
-  DIR* d = fdopendir(listFd);
-  if (d == nullptr) {
-    close(listFd);
-    return {};
-  }
+  UniqueFd listFd(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listFd.valid()) return {};
+  DIR* d = fdopendir(listFd.get());
+  if (d == nullptr) return {};
+  listFd.release();  // closedir closes it
+  const ScopeExit closeDir([d] { closedir(d); });
   std::string best;
   while (const dirent* e = readdir(d)) {
     const std::string_view entry(e->d_name);
     if (SameIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
   }
-  closedir(d);
   return best;
 }
 
@@ -86,7 +85,7 @@ std::string LinuxPathForm(std::string_view dosName) {
 }
 
 std::string ResolveDosPath(std::string_view dosName) {
-  const std::string path = LinuxPathForm(dosName);
+  std::string path = LinuxPathForm(dosName);
   if (path.empty() || Exists(path)) return path;
 
   // resolved is the directory found so far ("" = the current directory).

@@ -38,8 +38,8 @@ enum ErrorNumber : int16_t {
 // and the error report shows it below the message, in HATCHW.ERR and in
 // CALLS.LOG. Empty only where the message of the number says all there is.
 struct RuntimeError : std::exception {
-  RuntimeError(int16_t number, int16_t lineTag = 0, std::string detail = {})
-      : number(number), lineTag(lineTag), detail(std::move(detail)) {}
+  RuntimeError(int16_t errorNumber, int16_t tag = 0, std::string text = {})
+      : number(errorNumber), lineTag(tag), detail(std::move(text)) {}
   const char* what() const noexcept override {
     return detail.empty() ? "run-time error" : detail.c_str();
   }

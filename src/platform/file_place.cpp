@@ -13,18 +13,6 @@
 
 namespace hw {
 
-OwnedFd::~OwnedFd() {
-  if (fd_ >= 0) close(fd_);
-}
-
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
 namespace {
 
 // The most links one name may pass through before it counts as a loop (as the
@@ -59,7 +47,7 @@ std::deque<std::string> Parts(const std::string& path) {
 
 FolderStep OpenStep(int fd, const std::string& shown) {
   if (fd < 0) ThrowFileError(errno, 0, "open " + shown);
-  FolderStep step{std::make_shared<const OwnedFd>(fd), {}, false};
+  FolderStep step{std::make_shared<const UniqueFd>(fd), {}, false};
   if (fstat(fd, &step.st) != 0) ThrowFileError(errno, 0, "stat " + shown);
   return step;
 }
@@ -199,7 +187,8 @@ FilePlace PlaceForWriting(std::string_view dosName) {
 ReadPlace PlaceForReading(std::string_view dosName) {
   const auto [folder, leaf] = SplitName(dosName);
   if (const Pin* pin = PinOf(folder)) {
-    return {OwnedFd(fcntl(pin->steps.back().fd->get(), F_DUPFD_CLOEXEC, 0)), NameInPin(*pin, leaf)};
+    return {UniqueFd(fcntl(pin->steps.back().fd->get(), F_DUPFD_CLOEXEC, 0)),
+            NameInPin(*pin, leaf)};
   }
   const std::string path = ResolveDosPath(dosName);
   const size_t slash = path.rfind('/');
@@ -208,7 +197,7 @@ ReadPlace PlaceForReading(std::string_view dosName) {
   if (name.empty()) name = path.empty() ? "" : ".";
   if (name.empty()) errno = ENOENT;
   const int fd = name.empty() ? -1 : open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  return {OwnedFd(fd), std::move(name)};
+  return {UniqueFd(fd), std::move(name)};
 }
 
 bool MayWriteIntoSpecial(const FilePlace& place) {

@@ -21,31 +21,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
+
 namespace hw {
-
-// An owned descriptor, closed on every way out.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd = -1) : fd_(fd) {}
-  ~OwnedFd();
-  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept;
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // One folder on the way to a file: held open, with whether it was reached safely.
 struct FolderStep {
-  std::shared_ptr<const OwnedFd> fd;
+  std::shared_ptr<const UniqueFd> fd;
   struct stat st {};
   bool safe = false;
 };
@@ -69,7 +51,7 @@ FilePlace PlaceForWriting(std::string_view dosName);
 // followed as the system follows them. Returns an fd of its own (or -1 with
 // errno set).
 struct ReadPlace {
-  OwnedFd folder;
+  UniqueFd folder;
   std::string name;
 };
 ReadPlace PlaceForReading(std::string_view dosName);

@@ -16,6 +16,7 @@
 #include "platform/errors.hpp"
 #include "platform/file_place.hpp"
 #include "platform/path_problem.hpp"
+#include "platform/scope_guard.hpp"
 
 namespace hw {
 
@@ -24,7 +25,7 @@ namespace {
 // The longest line a text line may hold (bytes); a longer one is an error
 // rather than an unbounded allocation.
 constexpr size_t kMaxLineBytes = 65535;
-constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kChunkBytes = size_t{64} * 1024;
 // What a file read line by line is read in: small, as each byte may end a line
 // that waits until it is taken.
 constexpr size_t kLinePieceBytes = 4096;
@@ -34,8 +35,6 @@ constexpr int kPlaceAttempts = 3;
 // DOS text ends at its first Ctrl-Z: what a shorter text rewritten in place is
 // padded with until its length is cut.
 constexpr char kDosTextEnd = '\x1A';
-
-using Fd = OwnedFd;
 
 bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -53,13 +52,13 @@ int OpenForReading(std::string_view dosName) {
     fd = openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) ThrowFileError(errno, 0, "open " + shown);
+  UniqueFd owned(fd);
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
     throw RuntimeError(kErrPathFileAccess, 0,
                        shown + ": " + (S_ISDIR(st.st_mode) ? kIsAFolder : kNotARegularFile));
   }
-  return fd;
+  return owned.release();
 }
 
 [[noreturn]] void RefuseSpecial(const FilePlace& place, const std::string& shown) {
@@ -79,17 +78,15 @@ int OpenExisting(const FilePlace& place, int flags, bool special, const std::str
     if (errno == ENOENT || errno == ELOOP) return -1;
     ThrowFileError(errno, 0, "open " + shown);
   }
+  UniqueFd owned(fd);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !SameEntry(st, place.st)) {
-    close(fd);
-    return -1;
-  }
+  if (fstat(fd, &st) != 0 || !SameEntry(st, place.st)) return -1;
   if (special) {
     // Once open, the writes wait as any writer's.
     const int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   }
-  return fd;
+  return owned.release();
 }
 
 // Opens a file for writing under the rules of PlaceForWriting: an existing
@@ -183,7 +180,8 @@ bool PutBack(int fd, const std::string& old) {
 // that fails puts the old bytes back.
 void RewriteInPlace(const FilePlace& place, std::string_view contents,
                     std::optional<char> padding, const std::string& shown,
-                    const RuntimeError& noTemporary) {
+                    const RuntimeError& noTemporary, Durability durability) {
+  const bool flush = durability == Durability::kPowerCut;
   // A file the door may write but not read is still rewritten, without the
   // old bytes to put back.
   const int flags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
@@ -191,7 +189,7 @@ void RewriteInPlace(const FilePlace& place, std::string_view contents,
   const bool readable = raw >= 0;
   if (!readable) raw = openat(place.Folder(), place.name.c_str(), O_WRONLY | flags);
   if (raw < 0) throw noTemporary;
-  Fd fd(raw);
+  UniqueFd fd(raw);
   struct stat st {};
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !SameEntry(st, place.st)) {
     throw DetailedError(kErrPathFileAccess, 0, shown + ": changed while it was being rewritten");
@@ -210,12 +208,12 @@ void RewriteInPlace(const FilePlace& place, std::string_view contents,
   bool cut = false;
   try {
     if (!WriteAllAt(fd.get(), bytes)) ThrowFileError(errno, 0, "write " + shown);
-    if (fdatasync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
+    if (flush && fdatasync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
     if (shorter && ftruncate(fd.get(), static_cast<off_t>(contents.size())) != 0) {
       ThrowFileError(errno, 0, "truncate " + shown);
     }
     cut = true;
-    if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
+    if (flush && fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
   } catch (const RuntimeError& e) {
     std::string what = std::string(e.what()) + " (rewritten in place: no temporary file could be made beside it; ";
     if (cut) {
@@ -234,7 +232,7 @@ void RewriteInPlace(const FilePlace& place, std::string_view contents,
 // a killed door left behind.
 constexpr std::string_view kTempMark = ".hwtmp-";
 constexpr size_t kTempRandomChars = 6;
-constexpr time_t kStaleSeconds = 24 * 60 * 60;
+constexpr time_t kStaleSeconds = time_t{24} * 60 * 60;
 constexpr int kTempAttempts = 100;
 
 bool TryLock(int fd) {
@@ -280,14 +278,16 @@ int CreateTemporary(const FilePlace& place, std::string& temp) {
 // files in, an existing file it may write (a drop file in the BBS's own folder)
 // is rewritten in place (see RewriteInPlace; padding is what its format
 // ignores after its end, if anything).
-void ReplaceFile(std::string_view dosName, std::string_view contents, std::optional<char> padding) {
+void ReplaceFile(std::string_view dosName, std::string_view contents, std::optional<char> padding,
+                 Durability durability = Durability::kPowerCut) {
+  const bool flush = durability == Durability::kPowerCut;
   const std::string shown(dosName);
   const FilePlace place = PlaceForWriting(dosName);
   if (place.name.empty() || (place.exists && S_ISDIR(place.st.st_mode))) {
     ThrowFileError(EISDIR, 0, "open " + shown);
   }
   if (place.exists && !S_ISREG(place.st.st_mode)) {
-    Fd fd(OpenForWriting(dosName, O_WRONLY, true));
+    UniqueFd fd(OpenForWriting(dosName, O_WRONLY, true));
     WriteAll(fd.get(), contents, shown);
     if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + shown);
     return;
@@ -300,19 +300,19 @@ void ReplaceFile(std::string_view dosName, std::string_view contents, std::optio
       ThrowFileError(err, 0, "create temporary file for " + shown);
     } catch (const RuntimeError& noTemporary) {
       if ((err == EACCES || err == EPERM) && place.exists) {
-        RewriteInPlace(place, contents, padding, shown, noTemporary);
+        RewriteInPlace(place, contents, padding, shown, noTemporary, durability);
         return;
       }
       throw;
     }
   }
-  Fd fd(raw);
+  UniqueFd fd(raw);
   const int dir = place.Folder();
   try {
     WriteAll(fd.get(), contents, shown);
     const mode_t mode = place.exists ? (place.st.st_mode & 07777) : DefaultFileMode();
     if (fchmod(fd.get(), mode) != 0) ThrowFileError(errno, 0, "chmod " + temp);
-    if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + temp);
+    if (flush && fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + temp);
     if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + temp);
     if (renameat(dir, temp.c_str(), dir, place.name.c_str()) != 0) {
       ThrowFileError(errno, 0, "rename " + temp);
@@ -321,12 +321,10 @@ void ReplaceFile(std::string_view dosName, std::string_view contents, std::optio
     unlinkat(dir, temp.c_str(), 0);
     throw;
   }
+  if (!flush) return;
   // Make the rename itself durable; a failure here loses nothing already written.
-  const int dirFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
+  const UniqueFd dirFd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.valid()) fsync(dirFd.get());
 }
 
 // Splits bytes into lines ended by CR LF, LF or a lone CR, carrying a partial
@@ -418,12 +416,10 @@ bool CanOpenForReading(std::string_view dosName) {
   const ReadPlace place = PlaceForReading(dosName);
   if (place.folder.get() < 0) return false;
   // Non-blocking, so that a FIFO under that name does not hang the test.
-  const int fd = openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const UniqueFd fd(
+      openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
-  const bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  close(fd);
-  return ok;
+  return fd.valid() && fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 namespace {
@@ -442,7 +438,7 @@ void SplitInto(LineSplitter& splitter, int fd, const std::string& path) {
 
 std::vector<std::string> ReadTextLines(std::string_view dosName, size_t maxLines) {
   const std::string path(dosName);
-  Fd fd(OpenForReading(dosName));
+  UniqueFd fd(OpenForReading(dosName));
   std::vector<std::string> lines;
   LineSplitter splitter(lines, maxLines, dosName);
   SplitInto(splitter, fd.get(), path);
@@ -488,7 +484,7 @@ bool TextLineReader::Next(std::string& line) {
 
 TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes) {
   const std::string path(dosName);
-  Fd fd(OpenForReading(dosName));
+  UniqueFd fd(OpenForReading(dosName));
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) ThrowFileError(errno, 0, "stat " + path);
   if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) {
@@ -520,18 +516,18 @@ void WriteFileAtomic(std::string_view dosName, std::string_view contents) {
 }
 
 void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines,
-                         std::string_view lineEnd) {
+                         std::string_view lineEnd, Durability durability) {
   std::string contents;
   for (const std::string& line : lines) {
     contents += line;
     contents += lineEnd;
   }
-  ReplaceFile(dosName, contents, kDosTextEnd);
+  ReplaceFile(dosName, contents, kDosTextEnd, durability);
 }
 
 void AppendLine(std::string_view dosName, std::string_view line) {
   const std::string path(dosName);
-  Fd fd(OpenForWriting(dosName, O_WRONLY | O_APPEND, true));
+  UniqueFd fd(OpenForWriting(dosName, O_WRONLY | O_APPEND, true));
   // One write, so lines appended by several nodes at once never interleave.
   std::string bytes(line);
   bytes += "\r\n";
@@ -540,7 +536,7 @@ void AppendLine(std::string_view dosName, std::string_view line) {
 
 std::string ReadWholeFile(std::string_view dosName) {
   const std::string path(dosName);
-  Fd fd(OpenForReading(dosName));
+  UniqueFd fd(OpenForReading(dosName));
   std::string contents;
   std::string buf(kChunkBytes, '\0');
   while (const size_t n = ReadSome(fd.get(), buf.data(), buf.size(), path)) {
@@ -552,9 +548,7 @@ std::string ReadWholeFile(std::string_view dosName) {
 FileReader::FileReader(std::string_view dosName)
     : path_(dosName), fd_(OpenForReading(dosName)) {}
 
-FileReader::~FileReader() { close(fd_); }
-
-size_t FileReader::Read(char* out, size_t size) { return ReadSome(fd_, out, size, path_); }
+size_t FileReader::Read(char* out, size_t size) { return ReadSome(fd_.get(), out, size, path_); }
 
 void CopyFile(std::string_view fromDos, std::string_view toDos) {
   const std::string contents = ReadWholeFile(fromDos);
@@ -582,13 +576,10 @@ bool IsTemporaryName(std::string_view name) {
 // A temporary file of ours that nobody writes any more: a regular file, older
 // than a day, with no lock on it.
 bool IsStale(int dirFd, const char* name, time_t now) {
-  const int fd = openat(dirFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const UniqueFd fd(openat(dirFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st {};
-  const bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                     st.st_mtime < now - kStaleSeconds && TryLock(fd);
-  close(fd);
-  return stale;
+  return fd.valid() && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_mtime < now - kStaleSeconds && TryLock(fd.get());
 }
 
 }  // namespace
@@ -599,20 +590,18 @@ size_t RemoveStaleTemporaryFiles(std::string_view dosName, time_t now) {
   // The folder the name names, or the folder of the file it names.
   struct stat st {};
   const bool isFolder = fstatat(place.folder.get(), place.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
-  const int listFd = openat(place.folder.get(), isFolder ? place.name.c_str() : ".",
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listFd < 0) return 0;
-  DIR* dir = fdopendir(listFd);
-  if (dir == nullptr) {
-    close(listFd);
-    return 0;
-  }
+  UniqueFd listFd(openat(place.folder.get(), isFolder ? place.name.c_str() : ".",
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listFd.valid()) return 0;
+  DIR* dir = fdopendir(listFd.get());
+  if (dir == nullptr) return 0;
+  listFd.release();  // closedir closes it
+  const ScopeExit closeDir([dir] { closedir(dir); });
   size_t removed = 0;
   while (const dirent* entry = readdir(dir)) {
     if (!IsTemporaryName(entry->d_name) || !IsStale(dirfd(dir), entry->d_name, now)) continue;
     if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) ++removed;
   }
-  closedir(dir);
   return removed;
 }
 
@@ -628,13 +617,12 @@ void DeleteFile(std::string_view dosName) {
   // A folder the door may not remove files from (nor create them in): a file
   // the sysop put there to be written is emptied instead, so it stays.
   if (err == EACCES || err == EPERM) {
-    const int fd = openat(place.folder.get(), place.name.c_str(),
-                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      struct stat st {};
-      const bool emptied = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) == 0;
-      close(fd);
-      if (emptied) return;
+    const UniqueFd fd(openat(place.folder.get(), place.name.c_str(),
+                             O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (fd.valid() && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ftruncate(fd.get(), 0) == 0) {
+      return;
     }
   }
   ThrowFileError(err, 0, "delete " + shown);
@@ -687,16 +675,12 @@ RecordFile::RecordFile(std::string_view dosName, size_t recordSize, Mode mode)
     : path_(dosName), size_(recordSize) {
   if (recordSize == 0) throw RuntimeError(kErrBadRecordNumber, 0, path_ + ": records of 0 bytes");
   // Record files are plain files: never a device, a FIFO or another user's link.
-  fd_ = mode == Mode::kRead ? OpenForReading(dosName) : OpenForWriting(dosName, O_RDWR, false);
-}
-
-RecordFile::~RecordFile() {
-  if (fd_ >= 0) close(fd_);
+  fd_.reset(mode == Mode::kRead ? OpenForReading(dosName) : OpenForWriting(dosName, O_RDWR, false));
 }
 
 uint32_t RecordFile::Count() const {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) ThrowFileError(errno, 0, "stat " + path_);
+  if (fstat(fd_.get(), &st) != 0) ThrowFileError(errno, 0, "stat " + path_);
   const uint64_t count = static_cast<uint64_t>(st.st_size) / size_;
   return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
 }
@@ -706,7 +690,7 @@ size_t RecordFile::ReadFrom(uint32_t n, char* out, size_t bytes) const {
   const off_t base = static_cast<off_t>(n - 1) * static_cast<off_t>(size_);
   size_t got = 0;
   while (got < bytes) {
-    const ssize_t r = pread(fd_, out + got, bytes - got, base + static_cast<off_t>(got));
+    const ssize_t r = pread(fd_.get(), out + got, bytes - got, base + static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, 0, "read " + path_ + " record " + std::to_string(n));
@@ -737,7 +721,7 @@ uint32_t RecordFile::ReadRecords(uint32_t first, uint32_t count, char* out) cons
 
 void RecordFile::Write(uint32_t n, std::string_view bytes) {
   CheckRecordNumber(n, path_);
-  if ((fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+  if ((fcntl(fd_.get(), F_GETFL) & O_ACCMODE) == O_RDONLY) {
     throw RuntimeError(kErrBadFileMode, 0, path_ + ": opened for reading only");
   }
   // A record is always written whole: short data is padded with zero bytes.
@@ -746,7 +730,8 @@ void RecordFile::Write(uint32_t n, std::string_view bytes) {
   const off_t base = static_cast<off_t>(n - 1) * static_cast<off_t>(size_);
   size_t put = 0;
   while (put < size_) {
-    const ssize_t w = pwrite(fd_, rec.data() + put, size_ - put, base + static_cast<off_t>(put));
+    const ssize_t w =
+        pwrite(fd_.get(), rec.data() + put, size_ - put, base + static_cast<off_t>(put));
     if (w < 0) {
       if (errno == EINTR) continue;
       ThrowFileError(errno, 0, "write " + path_ + " record " + std::to_string(n));
@@ -755,24 +740,14 @@ void RecordFile::Write(uint32_t n, std::string_view bytes) {
   }
 }
 
-void RecordFile::LockExclusive() { SetLock(fd_, F_WRLCK); }
+void RecordFile::LockExclusive() { SetLock(fd_.get(), F_WRLCK); }
 
-void RecordFile::Unlock() { SetLock(fd_, F_UNLCK); }
+void RecordFile::Unlock() { SetLock(fd_.get(), F_UNLCK); }
 
 // ---- FileLock ----
 
-FileLock::FileLock(std::string_view dosName) {
-  fd_ = OpenForWriting(dosName, O_RDWR, false);
-  try {
-    SetLock(fd_, F_WRLCK);
-  } catch (...) {
-    close(fd_);
-    throw;
-  }
-}
-
-FileLock::~FileLock() {
-  if (fd_ >= 0) close(fd_);
+FileLock::FileLock(std::string_view dosName) : fd_(OpenForWriting(dosName, O_RDWR, false)) {
+  SetLock(fd_.get(), F_WRLCK);
 }
 
 }  // namespace hw

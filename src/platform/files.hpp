@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
+
 namespace hw {
 
 // Whether the file can be opened for reading (a directory cannot).
@@ -54,8 +56,17 @@ TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes);
 // is written into. Where no temporary file can be made beside it, an existing
 // file is rewritten in place, old or new at every moment: a shorter text is
 // padded with Ctrl-Z (where DOS text ends) to the old length, flushed, then cut.
+// How far a rewrite goes. Every rewrite leaves each reader the old file or the
+// new one (the rename). kPowerCut also flushes the new file before the rename
+// and the folder after it, so that it survives a power cut: the game's own
+// files. kReaders flushes nothing: a file that is read at once and means
+// nothing after a restart (the drop file the BBS reads back as the door exits,
+// from the page cache; after a power cut there is no call to go back to).
+enum class Durability { kPowerCut, kReaders };
+
 void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines,
-                         std::string_view lineEnd = "\r\n");
+                         std::string_view lineEnd = "\r\n",
+                         Durability durability = Durability::kPowerCut);
 // The same with raw contents, which have no padding: rewritten in place only
 // when not shorter than the old file.
 void WriteFileAtomic(std::string_view dosName, std::string_view contents);
@@ -68,7 +79,6 @@ std::string ReadWholeFile(std::string_view dosName);
 class FileReader {
  public:
   explicit FileReader(std::string_view dosName);
-  ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
   // Up to `size` next bytes into out; 0 at the end of the file.
@@ -76,7 +86,7 @@ class FileReader {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 // Copies a DOS text file (the bulletin copies) as WriteTextFileAtomic writes;
 // throws on failure.
@@ -101,7 +111,6 @@ class RecordFile {
  public:
   enum class Mode { kRead, kReadWrite };
   RecordFile(std::string_view dosName, size_t recordSize, Mode mode);
-  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
@@ -121,12 +130,12 @@ class RecordFile {
   // released by Unlock or when the object is destroyed.
   void LockExclusive();
   void Unlock();
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.get(); }
 
  private:
   size_t ReadFrom(uint32_t n, char* out, size_t bytes) const;
   std::string path_;  // as given, for the errors' details
-  int fd_ = -1;
+  UniqueFd fd_;
   size_t size_;
 };
 
@@ -135,12 +144,11 @@ class RecordFile {
 class FileLock {
  public:
   explicit FileLock(std::string_view dosName);
-  ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace hw

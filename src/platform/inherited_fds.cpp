@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/scope_guard.hpp"
+
 namespace hw {
 namespace {
 
@@ -39,6 +41,7 @@ void RecordInheritedDescriptors() {
   given.clear();
   recorded = true;
   if (DIR* dir = opendir("/proc/self/fd")) {
+    const ScopeExit closeDir([dir] { closedir(dir); });
     const int own = dirfd(dir);
     while (const dirent* entry = readdir(dir)) {
       char* end = nullptr;
@@ -46,7 +49,6 @@ void RecordInheritedDescriptors() {
       if (end == entry->d_name || *end != '\0' || fd == own) continue;
       Note(static_cast<int>(fd));
     }
-    closedir(dir);
     return;
   }
   for (int fd = 0; fd <= kHighestProbed; ++fd) {

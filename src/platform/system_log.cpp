@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/env_settings.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace hw {
 namespace {
@@ -32,7 +33,8 @@ std::string Message(std::string_view ident, std::string_view line) {
 }
 
 bool SendOver(int type, const sockaddr_un& addr, const std::string& message) {
-  const int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+  const UniqueFd socketFd(socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+  const int fd = socketFd.get();
   if (fd < 0) return false;
   bool sent = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
   // A stream socket takes the message with its end marked by a NUL.
@@ -43,7 +45,6 @@ bool SendOver(int type, const sockaddr_un& addr, const std::string& message) {
     sent = n == static_cast<ssize_t>(length);
     break;
   }
-  close(fd);
   return sent;
 }
 

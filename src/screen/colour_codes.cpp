@@ -109,7 +109,11 @@ MarkupForms ApplyColourCodes(const Door& door, const std::string& text, int16_t 
     std::string before = s.substr(0, p - prefix.length);
     std::string stretch = BlinkingPair(door, colour, bg, prefix.blink) + s.substr(p + 1, q - p - 1);
     std::string after = BlinkingPair(door, fg, bg, blink) + s.substr(q + 1);
-    s = before + kReset + stretch + kReset + after;
+    before += kReset;
+    before += stretch;
+    before += kReset;
+    before += after;
+    s = std::move(before);
 
     EraseFirst(forms.plain, delimiter);
     EraseFirst(forms.plain, delimiter);

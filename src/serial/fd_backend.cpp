@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/errors.hpp"
+#include "platform/unique_fd.hpp"
 #include "serial/line_registry.hpp"
 #include "serial/line_settings.hpp"
 #include "serial/serial.hpp"
@@ -47,6 +48,7 @@ class FdLine final : public LineBackend {
     in_.fd = inFd;
     out_.fd = outFd;
     twoFds_ = outFd != inFd;
+    oneObject_ = !twoFds_ || SameTerminal(inFd, outFd);
     modem_ = HasModemLines(inFd);
     struct stat st {};
     telnet_ = fstat(outFd, &st) == 0 && S_ISSOCK(st.st_mode);
@@ -74,6 +76,11 @@ class FdLine final : public LineBackend {
   int OutFd() const override { return out_.fd; }
   bool Telnet() const override { return telnet_; }
   bool KeepOpenOnRefresh() const override { return keep_; }
+  // A pty, a socket or a pipe reports its hang-up to poll() and to read and
+  // write; only a port with modem lines has a carrier to ask for.
+  // Two descriptors count only when they are one object (a socket or a
+  // terminal handed as both): the wait polls the input side alone.
+  bool HangUpShowsInPoll() const override { return !modem_ && oneObject_; }
 
   bool CarrierPresent() override {
     if (restored_) return false;
@@ -123,6 +130,7 @@ class FdLine final : public LineBackend {
 
   Side in_, out_;
   bool twoFds_ = false;
+  bool oneObject_ = true;
   bool own_;
   bool keep_;
   bool modem_ = false;
@@ -139,21 +147,22 @@ std::unique_ptr<LineBackend> MakeFdBackend(int inFd, int outFd, bool ownFds, boo
 
 std::unique_ptr<LineBackend> MakeTtyBackend(const std::string& devicePath, int16_t flow) {
   // O_NONBLOCK: opening a serial port must not wait for the carrier.
-  int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
     throw RuntimeError(kErrDeviceUnavailable, 0,
                        "Device unavailable: " + devicePath + ": " + std::strerror(errno));
   }
   // Opened read-write, a regular file would have the door's output written over
   // its contents: only a device, a FIFO or a socket can be a line.
   struct stat st {};
-  if (fstat(fd, &st) != 0 ||
+  if (fstat(fd.get(), &st) != 0 ||
       !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-    close(fd);
     throw RuntimeError(kErrDeviceUnavailable, 0,
                        "Device unavailable: " + devicePath + ": not a device");
   }
-  return std::make_unique<FdLine>(fd, fd, true, false, flow);
+  auto line = std::make_unique<FdLine>(fd.get(), fd.get(), true, false, flow);
+  fd.release();  // the line closes it
+  return line;
 }
 
 }  // namespace hw

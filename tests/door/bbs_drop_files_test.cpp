@@ -168,8 +168,8 @@ TEST_P(BbsDropFile, StartsTheCallAndIsWrittenBackWithOnlyTheDoorsFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, BbsDropFile, testing::ValuesIn(Files()),
-                         [](const testing::TestParamInfo<BbsFile>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<BbsFile>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

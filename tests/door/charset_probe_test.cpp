@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         ProbeCase{"set_cp437", "cp437", Terminal::kUtf8, true, "", hw::Charset::kCp437, false},
         ProbeCase{"set_utf8", "utf8", Terminal::kCp437, false, "", hw::Charset::kUtf8, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CharsetProbe, ASilentTerminalGetsCp437) {
   ScopedEnv setting("HATCHWORK_CHARSET", std::nullopt);

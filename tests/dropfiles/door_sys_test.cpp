@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "1"},
         LineCase{"SecondsLeftAsRead", 18, "2712.5",
                  [](const hw::DoorSession& s) { EXPECT_EQ(s.minutesLeft, 45); }, "2712.5"}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
 
 TEST(DoorSys, FindsALowerCaseFileAndReportsAMissingOne) {
   TempDir dir;

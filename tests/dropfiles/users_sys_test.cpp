@@ -103,7 +103,7 @@ TEST_P(UsersSysLayout, ReadsTheRecordAndWritesOnlyTheDoorsBytes) {
   hw::PutText(expected, 134, 6, "14:20 ");
   hw::PutI16(expected, 145, 120);
   hw::PutI16(expected, 220, 25);
-  hw::PutI16(expected, 222, 33958);  // 92-12-21
+  hw::PutU16(expected, 222, 33958);  // 92-12-21
   // An alias the door left alone keeps its NUL padding; none (flag "0") is
   // written as blanks.
   if (layout.version >= 1500 && layout.alias.empty()) hw::PutText(expected, 259, 26, "");

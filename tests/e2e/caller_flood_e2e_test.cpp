@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,25 +17,16 @@
 #include "console/keys.hpp"
 #include "support/door_harness.hpp"
 #include "support/host_launcher.hpp"
+#include "support/peak_memory.hpp"
 #include "support/temp_dir.hpp"
 
 namespace hwtest {
 namespace {
 
 constexpr size_t kFloodBytes = size_t{1} << 30;
-constexpr size_t kPeakLimitKb = 4 * 1024;
 // How long the caller floods before the sysop acts: pulling every byte in, the
 // door grows by hundreds of megabytes in this time.
 constexpr auto kFloodFor = std::chrono::seconds(3);
-
-// The door's peak resident set in kB (VmHWM), 0 when it cannot be read.
-size_t PeakKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6));
-  }
-  return 0;
-}
 
 // Writes 'a' to fd until kFloodBytes went out, the line fails or stop is set.
 class Flood {
@@ -131,9 +121,9 @@ TEST(CallerFloodE2E, PeakMemoryStaysSmallAndTheSysopStillActs) {
       while (std::chrono::steady_clock::now() < until && flood.Sent() < kFloodBytes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      const size_t peakKb = PeakKb(door.Pid());
-      EXPECT_GT(peakKb, 0u);
-      EXPECT_LT(peakKb, kPeakLimitKb) << "after " << flood.Sent() << " bytes";
+      const long peakKib = PeakRssKib(door.Pid());
+      EXPECT_GT(peakKib, 0);
+      EXPECT_LT(peakKib, PeakRssLimitKib()) << "after " << flood.Sent() << " bytes";
       SysopAtMonitor sysop(monitors);
       ASSERT_TRUE(sysop.ThrowsOut());
       EXPECT_EQ(door.WaitForExit(), 0) << "the sysop's F8 did not end the call";

@@ -26,7 +26,7 @@ using hwtest::PollUntil;
 using hwtest::TempDir;
 
 const std::string kDoor = std::string(ZQ_BINARY_DIR) + "/zqtrivia";
-constexpr int kHandle = 5;  // the descriptor the "BBS" hands the door
+constexpr int kHandleFd = 5;  // the descriptor the "BBS" hands the door
 
 std::string Door32(const std::string& type, const std::string& handle) {
   return hwtest::JoinLines(
@@ -43,7 +43,7 @@ void Install(const TempDir& dir, const std::string& door32) {
 }
 
 // The door started the way a BBS starts it: its own session (setsid), no
-// terminal, the caller's end of a socketpair as descriptor kHandle or as
+// terminal, the caller's end of a socketpair as descriptor kHandleFd or as
 // standard input and output.
 class DoorProcess {
  public:
@@ -77,9 +77,9 @@ class DoorProcess {
     dup2(line == Line::kStdio ? sv[1] : out, STDOUT_FILENO);
     dup2(out, STDERR_FILENO);
     if (line == Line::kHandle) {
-      if (sv[1] != kHandle) dup2(sv[1], kHandle);
-      fcntl(kHandle, F_SETFD, 0);  // inherited across exec, as a BBS hands it
-      close_range(kHandle + 1, ~0U, 0);
+      if (sv[1] != kHandleFd) dup2(sv[1], kHandleFd);
+      fcntl(kHandleFd, F_SETFD, 0);  // inherited across exec, as a BBS hands it
+      close_range(kHandleFd + 1, ~0U, 0);
     } else {
       close_range(3, ~0U, 0);
     }
@@ -130,7 +130,7 @@ TEST(Door32E2e, TheCallersLineIsTheSocketOrStandardInputAndOutputItNames) {
     std::string type, handle;
     DoorProcess::Line line;
   };
-  for (const Case& c : {Case{"socket handle", "2", std::to_string(kHandle),
+  for (const Case& c : {Case{"socket handle", "2", std::to_string(kHandleFd),
                              DoorProcess::Line::kHandle},
                         Case{"Synchronet 0/-1", "0", "-1", DoorProcess::Line::kStdio},
                         Case{"Mystic 2/0", "2", "0", DoorProcess::Line::kStdio}}) {

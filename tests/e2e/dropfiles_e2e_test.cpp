@@ -274,8 +274,8 @@ TEST_P(DropFileCall, CallerOnTheStatusLineAndTheFileWrittenBackAtHangUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DropFileCall, testing::ValuesIn(Kinds()),
-                         [](const testing::TestParamInfo<Kind>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Kind>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/clock.hpp"
 #include "support/caller_terminal.hpp"
 #include "support/door_process.hpp"
+#include "support/peak_memory.hpp"
 #include "support/pty_pair.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
@@ -527,15 +528,6 @@ TEST_F(GameE2e, TelnetBytesOnAPtyAreCharacters) {
   EXPECT_EQ(door.WaitForExit(), 0);
 }
 
-// Peak resident set of a running process (VmHWM), in KiB; -1 when unknown.
-long PeakRssKib(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
-
 // The caller's side of a pty line, drained as the door writes: the last stretch
 // of what came (for the prompts), and how much came in all.
 class DrainedLine {
@@ -597,7 +589,7 @@ TEST_F(GameE2e, AHugeScreenFileIsSentInBoundedMemoryAndAHangUpEndsIt) {
   ASSERT_TRUE(caller.Until([&] { return caller.Total() > kWellInto; })) << game.Read("door.log");
   const long peakKib = PeakRssKib(door.Pid());
   EXPECT_GT(peakKib, 0);
-  EXPECT_LT(peakKib, 4 * 1024);
+  EXPECT_LT(peakKib, PeakRssLimitKib());
 
   line.CloseMaster();
   // A liveness bound, generous: the door ends within a second of the hang-up.
@@ -639,7 +631,7 @@ TEST_F(GameE2e, AHugeAnsiHelpScreenIsSentInBoundedMemoryAndAHangUpEndsIt) {
       << game.Read("door.log");
   const long peakKib = PeakRssKib(door.Pid());
   EXPECT_GT(peakKib, 0);
-  EXPECT_LT(peakKib, 4 * 1024);
+  EXPECT_LT(peakKib, PeakRssLimitKib());
 
   line.CloseMaster();
   EXPECT_TRUE(door.WaitForExit(std::chrono::seconds(1)).has_value());

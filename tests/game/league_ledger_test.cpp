@@ -116,7 +116,7 @@ namespace {
 TEST(LeagueMenu, TheStandingsAreOfferedOnlyInALeague) {
   struct Case {
     bool joined;
-    std::string menuRow9;  // from column 13
+    std::string menuRow;  // row 14 from column 13
     std::string afterL;    // the screen's first row after L
   };
   // Without a league L is not a menu key: the menu (its stand-in screen) stays.
@@ -130,16 +130,16 @@ TEST(LeagueMenu, TheStandingsAreOfferedOnlyInALeague) {
       call.Dir().Write("league/ZQLEAGUEG.BLT", "\x1b[2J 1. Ann\r\n");
       call.Dir().Write(zq::kLeagueLinkFile, call.Dir().Path() + "/league\n");
     }
-    std::string row9, shown;
+    std::string row14, shown;
     int64_t at = 10000;
     for (const char* in : {"Y\r", "\r", "L\r", "\r", "E\r", "N"}) {
       call.CallerTypesAt(at, in);
       at += 10000;
     }
-    call.Clock().At(25000, [&] { row9 = call.Screen().Text(9, 13, 20); });
+    call.Clock().At(25000, [&] { row14 = call.Screen().Text(14, 13, 20); });
     call.Clock().At(35000, [&] { shown = call.Screen().Text(1, 1, 7); });
     EXPECT_NE(call.Run([&] { zq::GameMain(call.Door(), cfg); }), -1);
-    EXPECT_EQ(row9, c.menuRow9);
+    EXPECT_EQ(row14, c.menuRow);
     EXPECT_EQ(shown, c.afterL);
   }
 }
