@@ -309,6 +309,20 @@ TEST_F(LeagueLoopback, EveryBoardHoldsTheSameStandingsAfterTwoExchanges) {
                                                            {"99:1/101@zqnet Marie Curie", 10},
                                                            {"99:1/102@zqnet Ada Lovelace", 10}}))
       << standings.dump(1);
+  // The same as the rounds the doors saved in their ledgers add up to.
+  std::map<std::string, int> saved;
+  for (const Board& b : boards_) {
+    std::istringstream ledger(dir_.Read(b.name + "/league/LEAGUE.LOG"));
+    for (std::string line; std::getline(ledger, line);) {
+      std::istringstream fields(line);
+      std::string when, name, points;
+      std::getline(fields, when, '\t');
+      std::getline(fields, name, '\t');
+      std::getline(fields, points, '\t');
+      saved["99:1/" + std::to_string(b.node) + "@zqnet " + name] += std::stoi(points);
+    }
+  }
+  EXPECT_EQ(Points(standings), saved);
   // Each board's bulletin marks its own players, and is copied for the BBS.
   for (const Board& b : boards_) {
     const std::string plain = dir_.Read(b.name + "/league/ZQLEAGUE.BLT");
