@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <thread>
 
 #include "league/board.hpp"
 #include "league/ftn_address.hpp"
@@ -133,8 +135,14 @@ int Send(const Options& o) {
   std::cout << (queued.empty() ? "delivered to the hub\n"
                                : "still queued: the hub was not reached\n");
   auto taken = league::TossStandings(dir, Now());
-  // A hub that tosses in its exec hook has the answer ready at once.
-  if (queued.empty() && taken.taken.empty() && taken.refused.empty()) {
+  // A hub that tosses in its exec hook has the answer ready within moments of
+  // the delivery, but not always by the end of that session: ask again a few
+  // times, a second apart, before saying none came.
+  constexpr int kAnswerPolls = 5;
+  for (int poll = 0; poll < kAnswerPolls && queued.empty() && taken.taken.empty() &&
+                     taken.refused.empty();
+       ++poll) {
+    if (poll > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
     league::PollNode(s.binkd, s.binkdConf, s.hub, s.pollSeconds);
     taken = league::TossStandings(dir, Now());
   }
