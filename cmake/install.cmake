@@ -36,7 +36,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/sample/ DESTINATION ${CMAKE_INSTALL_DATADI
   PATTERN "__pycache__" EXCLUDE)
 install(FILES ${hw_sample_questions} DESTINATION ${CMAKE_INSTALL_DATADIR}/zqtrivia)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/monitor-protocol.md
-        ${CMAKE_SOURCE_DIR}/docs/web.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        ${CMAKE_SOURCE_DIR}/docs/node-protocol.md ${CMAKE_SOURCE_DIR}/docs/web.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/web DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The host guides, and the telnet wrapper they install, for a sysop without the sources.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/hosts DESTINATION ${CMAKE_INSTALL_DOCDIR}

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "console/cell_screen.hpp"
+#include "platform/wait_source.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace hw {
 
-class LocalTerminal {
+// A terminal is a source of the door's wait: the monitors beside the console
+// bring their sockets (WaitSource), and their keys come out of ReadKey.
+class LocalTerminal : public WaitSource {
  public:
   virtual ~LocalTerminal() = default;
   // Brings the terminal up to date with the cells (only what changed is drawn).
@@ -42,16 +45,6 @@ class LocalTerminal {
   // True when the terminal must be drawn again although the cells did not change
   // (first draw, after Resume, after a resize).
   virtual bool NeedsRedraw() const { return false; }
-  // Descriptors besides KeyFd that the door's wait must watch (monitor sockets),
-  // written into out; returns how many. When one of them woke the wait,
-  // ServeExtra takes care of it (ReadKey does too); it returns true when keys
-  // are waiting to be read.
-  static constexpr size_t kMaxExtraPollFds = 17;
-  virtual size_t ExtraPollFds(std::span<pollfd> out) const {
-    (void)out;
-    return 0;
-  }
-  virtual bool ServeExtra() { return false; }
   // A line of the console's own (a monitor's: why a key is refused), shown for
   // a few seconds where its footer is; nothing where there is no footer.
   virtual void Notice(std::string text) { (void)text; }

@@ -398,7 +398,12 @@ void GetInput(Door& door, const InputOptions& opt) {
 
     const bool quiet = keys.caller == 0 && !key && (s.localMode || door.serial.CharWaiting() == 0);
     if (quiet) {
-      lineHungUp = WaitForActivity(door, MsUntilNextPass(door, opt, start, limit)).lineHungUp;
+      int ms = MsUntilNextPass(door, opt, start, limit);
+      if (door.atInputWait) {
+        const int turnMs = door.atInputWait(door);
+        if (turnMs >= 0) ms = std::min(ms, turnMs);
+      }
+      lineHungUp = WaitForActivity(door, ms).lineHungUp;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
 #include "game/exit_sequence.hpp"
+#include "game/live_nodes.hpp"
 #include "game/pack_choice.hpp"
 #include "game/pack_places.hpp"
 #include "game/round.hpp"
@@ -103,6 +104,7 @@ void DrawMenu(Game& game) {
   hw::DisplayText(door, "1 = Gloam-strider Trivia",
                   {.fg = 15, .bg = 0, .row = 7, .col = 13, .newlineAfter = 1});
   hw::DisplayText(door, "H = HELP", {.fg = 15, .bg = 0, .row = 11, .col = 13, .newlineAfter = 1});
+  DrawLiveMenu(game);
 }
 
 // Prompts until 1, E or H; the menu is not redrawn between tries.
@@ -121,13 +123,16 @@ std::string ReadMenuChoice(Game& game) {
                                   .echo = 1};
     hw::GetInput(game.door, prompt);
     std::string choice = hw::Upper(game.door.session.inputText);
-    if (choice == "1" || choice == "E" || choice == "H") return choice;
+    if (choice == "1" || choice == "E" || choice == "H" || IsLiveMenuKey(game, choice)) {
+      return choice;
+    }
     EraseRefusedInput(game.door, prompt);
   }
 }
 
 [[noreturn]] void RunGame(Game& game) {
   hw::Door& door = game.door;
+  StartLiveNodes(game);
   hw::DetectAnsi(door);
   door.session.ansiEnabled = true;
   door.configLines.clear();
@@ -146,9 +151,12 @@ std::string ReadMenuChoice(Game& game) {
 
 void MainMenu(Game& game) {
   for (;;) {
+    NotePresence(game, hw::NodeActivity::kMenu);
     DrawMenu(game);
     const std::string choice = ReadMenuChoice(game);
-    if (choice == "1") {
+    if (IsLiveMenuKey(game, choice)) {
+      RunLiveMenuKey(game, choice);
+    } else if (choice == "1") {
       if (ChoosePack(game)) PlayRound(game);
     } else if (choice == "H") {
       hw::ClearScreen(game.door, 0);

@@ -1,7 +1,9 @@
 #pragma once
 // The game's entry and its main menu.
+#include <memory>
 #include <string>
 
+#include "game/live_nodes.hpp"
 #include "game/game_options.hpp"
 #include "game/trivia_state.hpp"
 #include "screen/door.hpp"
@@ -22,6 +24,8 @@ struct Game {
   TriviaState trivia;
   std::string commandTail;
   GameOptions options;  // ZQOPTS.CFG, read at start-up; all off without it
+  // The other nodes, when the sysop turned the live nodes on.
+  std::unique_ptr<LiveNodes> live{};
 };
 
 // Names the program, starts the door, runs the menu; never returns normally.

@@ -63,9 +63,9 @@ void KeepPackPlace(TriviaState& trivia, const std::string& userName,
     return;
   }
   trivia.questionNumberText = packPlace;
-  const std::string place = hw::PlainNumber(hw::TextToInt16Clamped(packPlace));
   Places().Update(PlaceKey(PlayerKey(userName), trivia.questionFilePath),
-                  [&](const std::optional<std::string>&) { return place; });
+                  [place = hw::PlainNumber(hw::TextToInt16Clamped(packPlace))](
+                      const std::optional<std::string>&) { return place; });
 }
 
 }  // namespace zq

@@ -7,6 +7,7 @@
 #include "door/pause_prompts.hpp"
 #include "game/daily_limits.hpp"
 #include "game/exit_sequence.hpp"
+#include "game/live_nodes.hpp"
 #include "game/pack_places.hpp"
 #include "game/player_file.hpp"
 #include "game/question_file.hpp"
@@ -147,6 +148,7 @@ std::string ScoreAfterRightAnswer(const std::string& scoreText) {
 
 void ShowRoundScreen(Game& game) {
   const TriviaState& t = game.trivia;
+  NotePresence(game, hw::NodeActivity::kRound);
   hw::ClearScreen(game.door, 0);
   hw::ShowFile(game.door, "0002.DAT", 0, 0);
   Text(game, t.questionNumberField, 10, 20, 10);

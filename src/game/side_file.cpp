@@ -64,18 +64,24 @@ std::string SideFile::Update(const std::string& key, const Make& make, const Kee
   for (const Line& line : lines) {
     if (line.key == wanted && !old) old = line.value;
   }
-  const std::string value = make(old);
+  std::string value = make(old);
+  const auto entry = [](const std::string& k, const std::string& v) {
+    std::string text = k;
+    text += ' ';
+    text += v;
+    return text;
+  };
   std::vector<std::string> out;
   bool placed = false;
   for (const Line& line : lines) {
     if (line.key == wanted) {
-      if (!placed) out.push_back(wanted + " " + value);
+      if (!placed) out.push_back(entry(wanted, value));
       placed = true;
     } else if (!keep || keep(line.key, line.value)) {
-      out.push_back(line.key + " " + line.value);
+      out.push_back(entry(line.key, line.value));
     }
   }
-  if (!placed) out.push_back(wanted + " " + value);
+  if (!placed) out.push_back(entry(wanted, value));
   hw::WriteTextFileAtomic(name_, out);
   return value;
 }

@@ -38,17 +38,6 @@ std::optional<uint16_t> U16Of(const MonitorFrame& frame, MonitorMessage type) {
   return GetU16(frame.payload, 0);
 }
 
-// A field's text: control bytes blanked (it can neither pose as another field
-// nor reach a terminal as a sequence), cut to its limit.
-std::string FieldText(std::string_view text, size_t maxBytes) {
-  std::string out(text.substr(0, maxBytes));
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
-  }
-  return out;
-}
-
 void AppendRun(std::string& out, const ScreenWords& now, int first, int end) {
   std::string head(kRunHeadBytes, '\0');
   PutU16(head, 0, static_cast<uint16_t>(first));
@@ -88,7 +77,7 @@ std::string EncodeStatus(const NodeStatus& status) {
   const std::string text = "node=" + PlainNumber(status.node) + "\n" +
                            "caller=" + NameForOthers(status.caller) + "\n" +
                            "left=" + PlainNumber(status.minutesLeft) + "\n" +
-                           "line=" + FieldText(status.line, kMaxLineTextBytes) + "\n" +
+                           "line=" + TextForOthers(status.line, kMaxLineTextBytes) + "\n" +
                            "in_door=" + PlainNumber(status.minutesInDoor) + "\n";
   return Frame(MonitorMessage::kStatus, text);
 }
@@ -181,7 +170,7 @@ std::optional<uint16_t> DecodeKey(const MonitorFrame& frame) {
 }
 
 std::string EncodeBye(std::string_view reason) {
-  return Frame(MonitorMessage::kBye, FieldText(reason, kMaxReasonBytes));
+  return Frame(MonitorMessage::kBye, TextForOthers(reason, kMaxReasonBytes));
 }
 
 std::string DecodeBye(const MonitorFrame& frame) {

@@ -24,6 +24,8 @@ constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kSocketMode = 0600;
 constexpr int kListenBacklog = 8;
 constexpr std::string_view kPrefix = "node", kSuffix = ".sock";
+// The other nodes' socket of the same node, beside it.
+constexpr std::string_view kPeerPrefix = "peer";
 
 std::string OctalMode(mode_t mode) {
   char text[8];
@@ -66,9 +68,28 @@ std::string ThroughFolder(int dir, std::string_view name) {
   return "/proc/self/fd/" + std::to_string(dir) + "/" + std::string(name);
 }
 
+// A connected socket of the type to the path; -1 with errno set when it fails.
+// flags: SOCK_NONBLOCK where a full backlog must not hold the caller up.
+int ConnectTo(const std::string& path, int type, int flags = 0) {
+  sockaddr_un addr{};
+  if (!FillAddress(path, addr)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  UniqueFd fd(socket(AF_UNIX, type | flags | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) return -1;
+  if (connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int saved = errno;
+    fd.reset();
+    errno = saved;
+    return -1;
+  }
+  return fd.release();
+}
+
 // A socket nobody answers on is what a door that ended without cleaning up
 // leaves; anything else at the path (a live door, a file) is left alone.
-bool ClearStaleSocket(int dir, const std::string& name, const std::string& path,
+bool ClearStaleSocket(int dir, const std::string& name, const std::string& path, int type,
                       std::string* why) {
   struct stat st {};
   if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
@@ -76,7 +97,7 @@ bool ClearStaleSocket(int dir, const std::string& name, const std::string& path,
     *why = path + ": not a socket";
     return false;
   }
-  if (UniqueFd(ConnectToMonitorSocket(ThroughFolder(dir, name))).valid()) {
+  if (UniqueFd(ConnectTo(ThroughFolder(dir, name), type)).valid()) {
     *why = path + ": another door is serving this node";
     return false;
   }
@@ -87,10 +108,11 @@ bool ClearStaleSocket(int dir, const std::string& name, const std::string& path,
   return true;
 }
 
-int BindAndListen(int dir, const std::string& name, const std::string& path, std::string* why) {
+int BindAndListen(int dir, const std::string& name, const std::string& path, int type,
+                  std::string* why) {
   sockaddr_un addr{};
   FillAddress(ThroughFolder(dir, name), addr);
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  UniqueFd fd(socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd.valid()) {
     *why = std::string("socket: ") + std::strerror(errno);
     return -1;
@@ -111,17 +133,21 @@ bool PeerIsUs(uid_t uid) { return uid == geteuid() || uid == 0; }
 
 }  // namespace
 
-std::string MonitorFolder() {
-  return SettingOr("HATCHWORK_MONITOR_DIR", "monitor");
-}
+std::string MonitorFolder() { return SettingOr("HATCHWORK_MONITOR_DIR", "monitor"); }
 
 std::string MonitorSocketPath(const std::string& folder, int node) {
   return folder + "/" + std::string(kPrefix) + PlainNumber(node) + std::string(kSuffix);
 }
 
-int ListenForMonitors(const std::string& folder, int node, std::string* why) {
-  const std::string path = MonitorSocketPath(folder, node);
-  const std::string name = std::string(kPrefix) + PlainNumber(node) + std::string(kSuffix);
+std::string PeerSocketPath(const std::string& folder, int node) {
+  return folder + "/" + std::string(kPeerPrefix) + PlainNumber(node) + std::string(kSuffix);
+}
+
+namespace {
+
+// The node's socket of the type under name in the folder, a stale one replaced.
+int ListenOn(const std::string& folder, const std::string& name, int type, std::string* why) {
+  const std::string path = folder + "/" + name;
   sockaddr_un addr{};
   if (!FillAddress(path, addr)) {
     *why = path + ": the path is too long for a socket";
@@ -129,8 +155,60 @@ int ListenForMonitors(const std::string& folder, int node, std::string* why) {
   }
   const UniqueFd dir(PrepareFolder(folder, why));
   if (!dir.valid()) return -1;
-  return ClearStaleSocket(dir.get(), name, path, why) ? BindAndListen(dir.get(), name, path, why)
-                                                      : -1;
+  return ClearStaleSocket(dir.get(), name, path, type, why)
+             ? BindAndListen(dir.get(), name, path, type, why)
+             : -1;
+}
+
+std::vector<int> SocketNodes(const std::string& folder, std::string_view prefix) {
+  std::vector<int> nodes;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return nodes;
+  const ScopeExit closeDir([dir] { closedir(dir); });
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() + kSuffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(kSuffix)) {
+      continue;
+    }
+    const std::string_view digits =
+        name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        digits.size() > 5) {
+      continue;
+    }
+    nodes.push_back(TextToInt32(digits));
+  }
+  std::sort(nodes.begin(), nodes.end());
+  return nodes;
+}
+
+}  // namespace
+
+int ListenForMonitors(const std::string& folder, int node, std::string* why) {
+  return ListenOn(folder, std::string(kPrefix) + PlainNumber(node) + std::string(kSuffix),
+                  SOCK_STREAM, why);
+}
+
+int ListenForPeers(const std::string& folder, int node, std::string* why) {
+  return ListenOn(folder, std::string(kPeerPrefix) + PlainNumber(node) + std::string(kSuffix),
+                  SOCK_SEQPACKET, why);
+}
+
+int ConnectToPeerSocket(const std::string& path) {
+  return ConnectTo(path, SOCK_SEQPACKET, SOCK_NONBLOCK);
+}
+
+void RemoveStalePeerSocket(const std::string& folder, int node) {
+  const UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.valid()) return;
+  std::string why;
+  ClearStaleSocket(dir.get(), std::string(kPeerPrefix) + PlainNumber(node) + std::string(kSuffix),
+                   PeerSocketPath(folder, node), SOCK_SEQPACKET, &why);
+}
+
+std::vector<int> PeerSocketNodes(const std::string& folder) {
+  return SocketNodes(folder, kPeerPrefix);
 }
 
 bool PeerMayMonitor(int fd) {
@@ -176,44 +254,10 @@ std::string MonitorServerProblem(const std::string& path, int fd) {
   return {};
 }
 
-int ConnectToMonitorSocket(const std::string& path) {
-  sockaddr_un addr{};
-  if (!FillAddress(path, addr)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-    return -1;
-  }
-  return fd;
-}
+int ConnectToMonitorSocket(const std::string& path) { return ConnectTo(path, SOCK_STREAM); }
 
 std::vector<int> MonitorSocketNodes(const std::string& folder) {
-  std::vector<int> nodes;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return nodes;
-  const ScopeExit closeDir([dir] { closedir(dir); });
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
-        !name.ends_with(kSuffix)) {
-      continue;
-    }
-    const std::string_view digits =
-        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        digits.size() > 5) {
-      continue;
-    }
-    nodes.push_back(TextToInt32(digits));
-  }
-  std::sort(nodes.begin(), nodes.end());
-  return nodes;
+  return SocketNodes(folder, kPrefix);
 }
 
 }  // namespace hw

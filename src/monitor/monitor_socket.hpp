@@ -36,4 +36,14 @@ int ConnectToMonitorSocket(const std::string& path);
 // The node numbers whose sockets are in the folder, in order (live or not).
 std::vector<int> MonitorSocketNodes(const std::string& folder);
 
+// The live nodes' socket, beside the monitor socket in the same folder under
+// the same rules: SOCK_SEQPACKET, one message a packet (node_protocol.hpp).
+std::string PeerSocketPath(const std::string& folder, int node);
+int ListenForPeers(const std::string& folder, int node, std::string* why);
+// Non-blocking: a node whose backlog is full is not waited for.
+int ConnectToPeerSocket(const std::string& path);
+// The node's peer socket removed when nobody answers on it (a killed door's).
+void RemoveStalePeerSocket(const std::string& folder, int node);
+std::vector<int> PeerSocketNodes(const std::string& folder);
+
 }  // namespace hw

@@ -43,8 +43,8 @@ class MonitorTerminal final : public LocalTerminal {
   bool Attached() const override { return inner_->Attached(); }
   void Shutdown() override;
   bool NeedsRedraw() const override;
-  size_t ExtraPollFds(std::span<pollfd> out) const override;
-  bool ServeExtra() override {
+  size_t PollFds(std::span<pollfd> out) const override;
+  bool Serve() override {
     Service();
     return !keys_.empty();
   }
@@ -53,7 +53,7 @@ class MonitorTerminal final : public LocalTerminal {
 
   // At most this many monitors at once (the rest of the poll set is theirs
   // beside the listening socket and the hello timer).
-  static constexpr size_t kMaxMonitors = kMaxExtraPollFds - 2;
+  static constexpr size_t kMaxMonitors = kMaxPollFds - 2;
   // A connection that has not said hello by then is dropped, so that silent
   // connections cannot fill the places of the sysop's monitors.
   static constexpr std::chrono::milliseconds kHelloPatience{5000};
@@ -95,6 +95,9 @@ class MonitorTerminal final : public LocalTerminal {
   std::string socketPath_;
   ino_t socketInode_ = 0;
   std::function<NodeStatus()> status_;
+  // A wait of the door has polled the sockets (ExtraPollFds) since the last
+  // ReadKey: that wait served them, the next ReadKey need not.
+  mutable bool watched_ = false;
   std::vector<std::unique_ptr<Monitor>> monitors_;
   std::deque<std::string> keys_;
   bool shut_ = false;

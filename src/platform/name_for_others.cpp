@@ -3,7 +3,11 @@
 namespace hw {
 
 std::string NameForOthers(std::string_view name) {
-  std::string shown(name.substr(0, kNameForOthersBytes));
+  return TextForOthers(name, kNameForOthersBytes);
+}
+
+std::string TextForOthers(std::string_view text, size_t maxBytes) {
+  std::string shown(text.substr(0, maxBytes));
   for (char& c : shown) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127) c = ' ';

@@ -15,5 +15,8 @@ inline constexpr size_t kNameForOthersBytes = 80;
 // split a line nor send a sequence to someone's terminal; CP437 letters and
 // graphics (128 to 255) stay. Longer names are cut to kNameForOthersBytes.
 std::string NameForOthers(std::string_view name);
+// The same for any text another reads (a line between nodes, a reason), cut
+// to maxBytes.
+std::string TextForOthers(std::string_view text, size_t maxBytes);
 
 }  // namespace hw

@@ -53,12 +53,19 @@ struct Door {
   // Called at step boundaries of the main flow (after each output operation and
   // each wait); the door layer sets it to act on carrier loss when armed.
   std::function<void(Door&)> stepBoundary;
+  // Asked by the input routine whenever it is about to wait for keys (the
+  // game shows the lines of other nodes then, the prompt's typing kept).
+  // Returns how many ms until it wants another turn, -1 for none.
+  std::function<int(Door&)> atInputWait;
   // Set while stepBoundary runs, so output made by it does not run it again.
   bool inStepBoundary = false;
   // Where the caller's byte stream stands in a terminal escape sequence (cursor
   // and function keys, late answers to requests), which the input routine drops:
   // 0 outside one, 1 inside one (after ESC "[" or ESC "O").
   int callerSequenceState = 0;
+  // The ANSI test's first cursor-position request went out as the line was
+  // opened (its answer is on its way while start-up goes on).
+  bool cursorRequestSent = false;
   // What the caller's terminal already shows, so that DisplayText sends only
   // the sequences that change something; trimming off sends every text in full
   // (the figures of the benchmarks and the tests compare the two).

@@ -1,5 +1,6 @@
 #include "screen/door_wait.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +24,6 @@ WaitSeen DoorWait(Door& door, const WaitFor& what) {
   if (timeoutMs != 0) door.local.Present();
 
   std::vector<pollfd> fds;
-  fds.reserve(4 + door.waits.extra.size());
   int lineAt = -1, writableAt = -1, keysAt = -1, wakeAt = -1;
   if (wakeFd >= 0) {
     wakeAt = static_cast<int>(fds.size());
@@ -44,17 +44,19 @@ WaitSeen DoorWait(Door& door, const WaitFor& what) {
     keysAt = static_cast<int>(fds.size());
     fds.push_back({.fd = keyFd, .events = POLLIN, .revents = 0});
   }
-  // The terminal's own extra descriptors (monitor sockets), served here so a
-  // fixed wait goes on while monitors come and go.
-  const size_t terminalAt = fds.size();
-  fds.resize(terminalAt + LocalTerminal::kMaxExtraPollFds);
-  fds.resize(terminalAt + door.local.Terminal().ExtraPollFds(
-                              std::span<pollfd>(fds.data() + terminalAt, fds.size() - terminalAt)));
-  const size_t terminalEnd = fds.size();
-  // A copy: a callback may add or remove descriptors.
-  const std::vector<WaitDescriptor> extra = door.waits.extra;
-  for (const WaitDescriptor& d : extra)
-    fds.push_back({.fd = d.fd, .events = d.events, .revents = 0});
+  const size_t sourcesAt = fds.size();
+  // The terminal's own sources (monitor sockets) and the door's other ones,
+  // served here so a fixed wait goes on while monitors and nodes come and go.
+  // A copy: serving one may add or remove sources.
+  std::vector<WaitSource*> sources = door.waits.sources;
+  sources.insert(sources.begin(), &door.local.Terminal());
+  std::vector<size_t> sourceEnds;
+  for (WaitSource* source : sources) {
+    const size_t at = fds.size();
+    fds.resize(at + WaitSource::kMaxPollFds);
+    fds.resize(at + source->PollFds(std::span<pollfd>(fds.data() + at, WaitSource::kMaxPollFds)));
+    sourceEnds.push_back(fds.size());
+  }
 
   if (door.clock.Wait(fds, timeoutMs) <= 0) {
     seen.signalled = CallEndSignalled();  // one that came as poll began
@@ -63,14 +65,16 @@ WaitSeen DoorWait(Door& door, const WaitFor& what) {
   if (wakeAt >= 0 && fds[wakeAt].revents != 0) TakeSignalWake();
   seen.signalled = CallEndSignalled();
 
-  for (size_t i = terminalAt; i < terminalEnd; ++i) {
-    if (fds[i].revents == 0) continue;
-    if (door.local.Terminal().ServeExtra() && what.sysopKeys) seen.sysopKey = true;
-    break;
+  for (size_t k = 0, at = sourcesAt; k < sources.size(); at = sourceEnds[k++]) {
+    const bool woke = std::any_of(fds.begin() + static_cast<long>(at),
+                                  fds.begin() + static_cast<long>(sourceEnds[k]),
+                                  [](const pollfd& p) { return p.revents != 0; });
+    if (woke && sources[k]->Serve() && what.sysopKeys) seen.sysopKey = true;
   }
 
   if (lineAt >= 0) {
     const short r = fds[lineAt].revents;
+    door.serial.LineReported(r);
     seen.callerInput = (r & POLLIN) != 0;
     seen.lineHungUp = (r & (kGone | POLLRDHUP)) != 0;
   }
@@ -82,11 +86,6 @@ WaitSeen DoorWait(Door& door, const WaitFor& what) {
   if (keysAt >= 0 && fds[keysAt].revents != 0) {
     seen.sysopKey = true;
     if (fds[keysAt].revents & kGone) door.waits.keyboardGone = true;
-  }
-  const size_t firstExtra = fds.size() - extra.size();
-  for (size_t i = 0; i < extra.size(); ++i) {
-    const short r = fds[firstExtra + i].revents;
-    if (r != 0 && extra[i].ready) extra[i].ready(door, r);
   }
   return seen;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The door's one wait: a single poll() on the caller's line, the sysop
-// keyboard and the extra descriptors of door.waits, for at most as long as the
+// keyboard and the descriptors of every wait source (the terminal's, then those
+// of door.waits), for at most as long as the
 // caller allows. Every wait of the door (the input routine, the fixed waits,
 // output held by the caller, the rest of an escape sequence) comes here, so a
 // hang-up or a sysop key is seen wherever the door waits and nothing wakes the
@@ -30,8 +31,8 @@ struct WaitSeen {
   bool signalled = false;
 };
 
-// Presents the local screen, then waits. Extra descriptors that became ready
-// have their callbacks run before this returns.
+// Presents the local screen, then waits. Sources whose descriptors woke the
+// wait are served before this returns.
 WaitSeen DoorWait(Door& door, const WaitFor& what);
 
 // The next sysop key: one kept back while output was held, else the keyboard's.

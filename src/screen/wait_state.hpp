@@ -1,29 +1,19 @@
 #pragma once
 // What the door's waits keep from one wait to the next, and the descriptors
 // that share the door's one poll with the caller's line and the sysop keyboard.
-#include <poll.h>
-
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/wait_source.hpp"
+
 namespace hw {
 
-struct Door;
-
-// A descriptor polled in every wait of the door beside the line and the
-// keyboard (a monitor connection, say). After the wait, `ready` runs with what
-// poll reported whenever that is not nothing.
-struct WaitDescriptor {
-  int fd = -1;
-  short events = POLLIN;
-  std::function<void(Door&, short revents)> ready;
-};
-
 struct WaitState {
-  std::vector<WaitDescriptor> extra;
+  // Sources watched in every wait beside the sysop terminal's own (which
+  // brings the monitors); not owned: a source takes itself out before it goes.
+  std::vector<WaitSource*> sources;
   // Sysop keys read while the caller held the output, kept for the input
   // routine (typing, ESC, the shell and the chat need the caller's screen).
   std::deque<std::string> heldKeys;

@@ -249,8 +249,8 @@ TEST(MonitorHello, SilentConnectionsAreDroppedAndDoNotKeepTheSysopOut) {
   MonitorTerminal hub(std::make_unique<ScriptedTerminal>(), listenFd, path,
                       [] { return NodeStatus{}; }, std::chrono::milliseconds(300));
   auto pollSet = [&hub] {
-    std::vector<pollfd> fds(LocalTerminal::kMaxExtraPollFds);
-    fds.resize(hub.ExtraPollFds(fds));
+    std::vector<pollfd> fds(LocalTerminal::kMaxPollFds);
+    fds.resize(hub.PollFds(fds));
     return fds;
   };
   EXPECT_EQ(pollSet().size(), 1u) << "only the listening socket while nobody connects";
@@ -267,7 +267,7 @@ TEST(MonitorHello, SilentConnectionsAreDroppedAndDoNotKeepTheSysopOut) {
   for (size_t wakes = 0; wakes < silent.size() && hub.MonitorCount() > 0; ++wakes) {
     std::vector<pollfd> fds = pollSet();
     ASSERT_EQ(poll(fds.data(), fds.size(), 10000), 1) << "nothing woke the wait";
-    hub.ServeExtra();
+    hub.Serve();
   }
   EXPECT_EQ(hub.MonitorCount(), 0u);
   for (auto& m : silent) {

@@ -1,4 +1,4 @@
-// The door's one wait: extra descriptors are served in every wait, and the
+// The door's one wait: extra sources are served in every wait, and the
 // millisecond settings fall back to their defaults on anything but a plain
 // number in range.
 #include "screen/door_wait.hpp"
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,15 +21,32 @@ namespace {
 
 class DoorWaitTest : public ScreenTest {};
 
-TEST_F(DoorWaitTest, AnExtraDescriptorIsServedInsideAFixedWait) {
+// A pipe the wait watches beside the line; each byte is read as it comes.
+class PipeSource : public hw::WaitSource {
+ public:
+  PipeSource(int fd, std::function<void()> served) : fd_(fd), served_(std::move(served)) {}
+  size_t PollFds(std::span<pollfd> out) const override {
+    out[0] = {.fd = fd_, .events = POLLIN, .revents = 0};
+    return 1;
+  }
+  bool Serve() override {
+    char byte;
+    EXPECT_EQ(read(fd_, &byte, 1), 1);
+    served_();
+    return false;
+  }
+
+ private:
+  int fd_;
+  std::function<void()> served_;
+};
+
+TEST_F(DoorWaitTest, AnExtraSourceIsServedInsideAFixedWait) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   std::vector<int64_t> servedAt;
-  door.waits.extra.push_back({.fd = pipeFds[0], .events = POLLIN, .ready = [&](hw::Door&, short) {
-                                char byte;
-                                ASSERT_EQ(read(pipeFds[0], &byte, 1), 1);
-                                servedAt.push_back(clock.ElapsedMs());
-                              }});
+  PipeSource source(pipeFds[0], [&] { servedAt.push_back(clock.ElapsedMs()); });
+  door.waits.sources.push_back(&source);
   for (int64_t at : {1000, 2500}) {
     clock.At(at, [&] { ASSERT_EQ(write(pipeFds[1], "x", 1), 1); });
   }
