@@ -152,7 +152,7 @@ constexpr Command kCommands[] = {
   ends (it asks the doors' monitor sockets, as zqtool monitor does), at most
   once a second, until stopped.
 )"},
-    {"league", "COMMAND [OPTIONS]", "an InterBBS league over binkd: a board's and the hub's commands",
+    {"league", "COMMAND [OPTIONS]", "an InterBBS league over binkd: board and hub",
      zqtool::kLeagueHelp},
 };
 

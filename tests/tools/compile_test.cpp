@@ -243,7 +243,7 @@ TEST(Compile, EveryCommandHasItsOwnHelp) {
 TEST(Compile, EveryHelpFitsEightyColumns) {
   std::vector<std::vector<std::string>> helps = {{"--help"}};
   for (const char* command : {"compile", "check", "import", "players", "packs", "dropdump",
-                              "screendump", "monitor", "web"}) {
+                              "screendump", "monitor", "web", "league"}) {
     helps.push_back({"help", command});
   }
   for (const auto& args : helps) {
