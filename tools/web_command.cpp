@@ -61,6 +61,12 @@ std::string BoardNameFromFolder(const std::string& dir) {
   return Utf8ToCp437Closest(doc["board"].get<std::string>(), replaced).value_or("");
 }
 
+// A write into dir failed: what is wrong, seen from a file in it, so that a
+// folder that is not there is named as such and not as a missing file.
+std::string FolderProblem(const std::string& dir, const hw::RuntimeError& e) {
+  return FileProblemText(dir + "/" + zq::kWebTopTenFile, e);
+}
+
 hw::LocalTime Now() { return hw::RealClock().Now(); }
 
 std::vector<zq::WebNode> LiveNodes() {
@@ -107,7 +113,7 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
           zq::WriteWebNodes(dir, board, nodes);
           shown = nodes;
         } catch (const hw::RuntimeError& e) {
-          err << "zqtool: " << dir << ": " << FileProblemText(dir, e) << "\n";
+          err << "zqtool: " << dir << ": " << FolderProblem(dir, e) << "\n";
         }
       }
     }
@@ -134,7 +140,7 @@ int WebCommand(const std::string& dir, const std::optional<std::string>& boardNa
   try {
     zq::WriteWebFolder(dir, board);
   } catch (const hw::RuntimeError& e) {
-    err << "zqtool: " << dir << ": " << FileProblemText(dir, e) << "\n";
+    err << "zqtool: " << dir << ": " << FolderProblem(dir, e) << "\n";
     return kExitUsage;
   }
   out << "wrote " << zq::kWebIndexFile << " and " << zq::kWebTopTenFile << " to " << dir << "\n";

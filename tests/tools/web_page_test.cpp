@@ -214,9 +214,13 @@ TEST(WebTool, WritesTheFolderFromTheDoorsTopTen) {
            {"web"}, {"web", "a", "b"}, {"web", "a", "--board"}, {"web", "a", "--all"}}) {
     EXPECT_EQ(RunTool(args).exitCode, 2) << args.back();
   }
-  const auto unwritable = RunTool({"web", "ZQKWZ1.BUL/site"});
-  EXPECT_EQ(unwritable.exitCode, 2);
-  EXPECT_NE(unwritable.err.find("ZQKWZ1.BUL/site"), std::string::npos) << unwritable.err;
+  // The folder is the sysop's to make; one that is not there is named as a folder.
+  for (const std::string folder : {"ZQKWZ1.BUL/site", "nowhere"}) {
+    const auto unwritable = RunTool({"web", folder});
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_NE(unwritable.err.find(": no such folder " + folder + "\n"), std::string::npos)
+        << unwritable.err;
+  }
 }
 
 // A stand-in door on node 3's monitor socket: it answers every monitor with
