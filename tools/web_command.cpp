@@ -9,6 +9,7 @@
 #include "bulletin/top_ten.hpp"
 #include "file_problem.hpp"
 #include "game/game_main.hpp"
+#include "league/board.hpp"
 #include "monitor/monitor_socket.hpp"
 #include "monitor_client.hpp"
 #include "platform/clock.hpp"
@@ -110,7 +111,7 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
         board.topTen = *table;
         board.made = Now();
         try {
-          zq::WriteWebNodes(dir, board, nodes);
+          zq::WriteWebNodes(dir, board, nodes, league::StandingsHold);
           shown = nodes;
         } catch (const hw::RuntimeError& e) {
           err << "zqtool: " << dir << ": " << FolderProblem(dir, e) << "\n";
@@ -138,7 +139,7 @@ int WebCommand(const std::string& dir, const std::optional<std::string>& boardNa
   }
   if (watch) return Watch(dir, board, dataFile, out, err);
   try {
-    zq::WriteWebFolder(dir, board);
+    zq::WriteWebFolder(dir, board, league::StandingsHold);
   } catch (const hw::RuntimeError& e) {
     err << "zqtool: " << dir << ": " << FolderProblem(dir, e) << "\n";
     return kExitUsage;
