@@ -78,7 +78,9 @@ std::string EncodeStatus(const NodeStatus& status) {
                            "caller=" + NameForOthers(status.caller) + "\n" +
                            "left=" + PlainNumber(status.minutesLeft) + "\n" +
                            "line=" + TextForOthers(status.line, kMaxLineTextBytes) + "\n" +
-                           "in_door=" + PlainNumber(status.minutesInDoor) + "\n";
+                           "in_door=" + PlainNumber(status.minutesInDoor) + "\n" +
+                           (status.duelNode > 0 ? "duel=" + PlainNumber(status.duelNode) + "\n"
+                                                : std::string());
   return Frame(MonitorMessage::kStatus, text);
 }
 
@@ -100,6 +102,7 @@ std::optional<NodeStatus> DecodeStatus(const MonitorFrame& frame) {
       if (name == "left") status.minutesLeft = TextToInt32(value);
       if (name == "line") status.line = std::string(value);
       if (name == "in_door") status.minutesInDoor = TextToInt32(value);
+      if (name == "duel") status.duelNode = TextToInt32(value);
     }
   } catch (const RuntimeError&) {
     return std::nullopt;
