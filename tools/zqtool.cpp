@@ -12,13 +12,13 @@
 #include "door/error_report.hpp"
 #include "drop_dump.hpp"
 #include "file_problem.hpp"
-#include "monitor_client.hpp"
-#include "pack_list.hpp"
 #include "game/duel_results.hpp"
 #include "game/game_main.hpp"
 #include "game/game_options.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
+#include "monitor_client.hpp"
+#include "pack_list.hpp"
 #include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -531,8 +531,9 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
   const auto usage = [&] { return Usage("usage: " + CommandUsage(command)); };
   const std::string optionsFile = zq::kOptionsFileName;
   const std::string duelLog = args.size() > 1 ? args[1] : zq::kDuelLogName;
-  const std::string* fileInUse =
-      name == "duels" ? &duelLog : args.size() > 1 ? &args[1] : &optionsFile;
+  const std::string* fileInUse = name == "duels"   ? &duelLog
+                                 : args.size() > 1 ? &args[1]
+                                                   : &optionsFile;
   try {
     if (name == "compile") {
       if (!ArgumentsFit(args, 2, 2)) return usage();

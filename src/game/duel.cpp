@@ -80,15 +80,15 @@ std::string OpponentRow(const Opponent& o, const hw::DuelLink& link) {
   const auto& answers = link.Answers();
   const auto right = std::count_if(answers.begin(), answers.end(), [](auto& a) { return a.right; });
   return hw::PadField("Node " + hw::PlainNumber(o.node) + " " + hw::Trim(o.caller) + ": " +
-                          hw::PlainNumber(static_cast<int64_t>(answers.size())) + " of 10 answered, " +
-                          hw::PlainNumber(right) + " right",
+                          hw::PlainNumber(static_cast<int64_t>(answers.size())) +
+                          " of 10 answered, " + hw::PlainNumber(right) + " right",
                       76);
 }
 
 // One question on the duel screen; whether it was answered right and how long
 // it took. The opponent's row is kept current while the caller thinks.
-hw::DuelProgress AskQuestion(hw::Door& door, LiveNodes& live, hw::DuelLink& link,
-                             const Opponent& o, int index, int record, int rightSoFar) {
+hw::DuelProgress AskQuestion(hw::Door& door, LiveNodes& live, hw::DuelLink& link, const Opponent& o,
+                             int index, int record, int rightSoFar) {
   const QuestionRecord q = DuelQuestion(record);
   hw::ClearScreen(door, 0);
   Text(door, "Duel with " + hw::Trim(o.caller), 14, 2, 3);
@@ -122,7 +122,8 @@ hw::DuelProgress AskQuestion(hw::Door& door, LiveNodes& live, hw::DuelLink& link
     if (link.Gone() || key == "-1" || (key.size() == 1 && key[0] >= 'A' && key[0] <= 'D')) break;
     EraseRefusedInput(door, prompt);
   }
-  const int64_t took = std::min<int64_t>(door.clock.SteadyMs() - shownAt, kDuelAnswerSeconds * 1000);
+  const int64_t took =
+      std::min<int64_t>(door.clock.SteadyMs() - shownAt, kDuelAnswerSeconds * 1000);
   return {.answered = index + 1,
           .right = key.size() == 1 && key == hw::Upper(hw::Trim(q.rightAnswer)),
           .ms = static_cast<int32_t>(took)};
@@ -155,10 +156,10 @@ void ShowOutcome(Game& game, const Opponent& o, const DuelScore& mine, const Due
        hw::Trim(o.caller) + ": " + hw::PlainNumber(theirs.points) + " points in " + seconds(theirs),
        15, 6, 3);
   const int cmp = CompareDuel(mine, theirs);
-  const std::string verdict = forfeit     ? hw::Trim(o.caller) + " has gone: you win by forfeit."
-                              : cmp > 0   ? "You win the duel!"
-                              : cmp < 0   ? hw::Trim(o.caller) + " wins the duel."
-                                          : "The duel is a draw.";
+  const std::string verdict = forfeit   ? hw::Trim(o.caller) + " has gone: you win by forfeit."
+                              : cmp > 0 ? "You win the duel!"
+                              : cmp < 0 ? hw::Trim(o.caller) + " wins the duel."
+                                        : "The duel is a draw.";
   Text(door, verdict, 10, 8, 3);
   hw::PressEnter(door);
 }
@@ -189,8 +190,7 @@ void RunDuel(Game& game, LiveNodes& live, hw::DuelLink& link, const Opponent& o,
   if (!link.Gone()) {
     hw::ClearScreen(door, 0);
     Text(door, "Waiting for " + hw::Trim(o.caller) + " to finish ...", 14, 12, 3);
-    AwaitLink(door, link, INT64_MAX,
-              [&] { return link.Answers().size() >= hw::kDuelQuestions; });
+    AwaitLink(door, link, INT64_MAX, [&] { return link.Answers().size() >= hw::kDuelQuestions; });
   }
   const bool forfeit = link.Answers().size() < hw::kDuelQuestions;
   DuelScore myScore, theirScore;
@@ -199,10 +199,10 @@ void RunDuel(Game& game, LiveNodes& live, hw::DuelLink& link, const Opponent& o,
   const DuelSide them{o.node, o.caller, theirScore};
   if (forfeit || challenger) {
     const int cmp = forfeit ? 1 : CompareDuel(myScore, theirScore);
-    const char* how = forfeit                         ? "forfeit"
-                      : cmp == 0                      ? "draw"
+    const char* how = forfeit                               ? "forfeit"
+                      : cmp == 0                            ? "draw"
                       : myScore.points != theirScore.points ? "points"
-                                                      : "time";
+                                                            : "time";
     RecordDuel(door.clock.Now(), cmp >= 0 ? me : them, cmp >= 0 ? them : me, how);
   }
   ShowOutcome(game, o, myScore, theirScore, forfeit);
@@ -230,7 +230,8 @@ void ChallengeNode(Game& game, LiveNodes& live) {
   const std::vector<int> questions =
       ChooseQuestions(count, static_cast<uint64_t>(door.clock.SteadyMs()) ^
                                  static_cast<uint64_t>(std::random_device{}()));
-  hw::UniqueFd fd = node == live.Node().Node() ? hw::UniqueFd() : hw::ConnectToNode(live.Folder(), node);
+  hw::UniqueFd fd =
+      node == live.Node().Node() ? hw::UniqueFd() : hw::ConnectToNode(live.Folder(), node);
   hw::DuelLink link(std::move(fd), door.clock);
   const hw::DuelChallenge challenge{.fromNode = live.Node().Node(),
                                     .fromCaller = hw::NameForOthers(door.session.userName),

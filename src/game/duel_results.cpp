@@ -103,13 +103,16 @@ std::vector<std::string> DuelLadder(std::string_view log) {
     if (a.draws != b.draws) return a.draws > b.draws;
     return a.points > b.points;
   });
-  std::vector<std::string> lines = {"                               The duel ladder", "",
-                                    " Rank  Caller                          Won  Lost  Drawn  Points"};
+  std::vector<std::string> lines = {
+      "                               The duel ladder", "",
+      " Rank  Caller                          Won  Lost  Drawn  Points"};
   int rank = 0;
   for (const LadderRow& r : sorted) {
     lines.push_back(hw::PadLeft(hw::PlainNumber(++rank), 5) + "  " +
-                    hw::PadField(hw::TextForOthers(r.caller, 30), 30) + hw::PadLeft(hw::PlainNumber(r.wins), 5) +
-                    hw::PadLeft(hw::PlainNumber(r.losses), 6) + hw::PadLeft(hw::PlainNumber(r.draws), 7) +
+                    hw::PadField(hw::TextForOthers(r.caller, 30), 30) +
+                    hw::PadLeft(hw::PlainNumber(r.wins), 5) +
+                    hw::PadLeft(hw::PlainNumber(r.losses), 6) +
+                    hw::PadLeft(hw::PlainNumber(r.draws), 7) +
                     hw::PadLeft(hw::PlainNumber(static_cast<int32_t>(r.points)), 8));
   }
   return lines;

@@ -78,10 +78,11 @@ std::string EncodeStatus(const NodeStatus& status) {
                            "caller=" + NameForOthers(status.caller) + "\n" +
                            "left=" + PlainNumber(status.minutesLeft) + "\n" +
                            "line=" + TextForOthers(status.line, kMaxLineTextBytes) + "\n" +
-                           "in_door=" + PlainNumber(status.minutesInDoor) + "\n" +
-                           (status.duelNode > 0 ? "duel=" + PlainNumber(status.duelNode) + "\n"
-                                                : std::string());
-  return Frame(MonitorMessage::kStatus, text);
+                           "in_door=" + PlainNumber(status.minutesInDoor) + "\n";
+  // Only while the caller duels another node.
+  const std::string duel =
+      status.duelNode > 0 ? "duel=" + PlainNumber(status.duelNode) + "\n" : std::string();
+  return Frame(MonitorMessage::kStatus, text + duel);
 }
 
 // Unknown names are skipped, so a later version may add fields.

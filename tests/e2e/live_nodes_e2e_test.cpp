@@ -12,19 +12,22 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
-#include <thread>
-#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/question_record.hpp"
 #include "support/caller_terminal.hpp"
 #include "support/door_harness.hpp"
 #include "support/door_process.hpp"
+#include "support/monitor_sysop.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text_lines.hpp"
+#include "support/tmux_session.hpp"
 
 namespace hwtest {
 namespace {
@@ -115,9 +118,9 @@ class LiveNodesE2E : public ::testing::Test {
     challenger.terminal->Type("D\r");
     ASSERT_TRUE(challenger.terminal->WaitForReceived("Node to challenge: "));
     challenger.terminal->Type(std::to_string(other.number) + "\r");
-    ASSERT_TRUE(other.terminal->WaitForText(
-        4, "Node " + std::to_string(challenger.number) + " " + challenger.caller +
-               " challenges you to a duel of 10 questions."));
+    ASSERT_TRUE(other.terminal->WaitForText(4, "Node " + std::to_string(challenger.number) + " " +
+                                                   challenger.caller +
+                                                   " challenges you to a duel of 10 questions."));
     other.terminal->Type("Y\r");
   }
 
@@ -215,6 +218,17 @@ TEST_F(LiveNodesE2E, ADuelOfTenQuestionsEndsWithTheSamePointsOnBothScreensAndInT
   StartDuel(one, two);
   // One answers every question at once; two answers the first three right,
   // well behind, and the rest wrong: 10 a right answer, 5 for the faster.
+  // The sysop's list says who duels whom.
+  ASSERT_TRUE(two.terminal->WaitForText(4, "Question 1 of 10"));
+  {
+    const ScopedEnv folder("HATCHWORK_MONITOR_DIR", dir_.File("monitor"));
+    int status = -1;
+    const std::string listing =
+        RunProgram({std::string(ZQ_BINARY_DIR) + "/zqtool", "monitor"}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(listing.find("min  duels node 2\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("min  duels node 1\n"), std::string::npos) << listing;
+  }
   std::thread second([&two] {
     for (int q = 1; q <= 10; ++q) {
       if (q <= 3) std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -244,16 +258,16 @@ TEST_F(LiveNodesE2E, ADuelOfTenQuestionsEndsWithTheSamePointsOnBothScreensAndInT
                std::filesystem::file_size(dir_.File("PLAYERS.DAT")) > 0);
   for (Node* node : {&one, &two}) {
     node->terminal->Type("\r");
-    ASSERT_TRUE(node->terminal->WaitForText(4, "Welcome To Gloam-Strider Trivia"))
-        << node->caller;
+    ASSERT_TRUE(node->terminal->WaitForText(4, "Welcome To Gloam-Strider Trivia")) << node->caller;
   }
 }
 
-// Either side hangs up or is killed at a random question; the side that
-// stays shows the forfeit and logs it every time, and neither door waits on.
+// Either side hangs up, is killed or is ended by the sysop's F8 at a random
+// question; the side that stays shows the forfeit and logs it every time, and
+// neither door waits on.
 TEST_F(LiveNodesE2E, ADuelOneSideLeavesIsTheOthersByForfeitEveryTime) {
   WriteDuelQuestions();
-  constexpr int kLeavings = 4;
+  constexpr int kLeavings = 5;
   nodes_.reserve(2 + kLeavings);
   Node* sides[2] = {&Start(1, "ANN ONE"), &Start(2, "BOB TWO")};
   ToMenu(*sides[0]);
@@ -263,7 +277,7 @@ TEST_F(LiveNodesE2E, ADuelOneSideLeavesIsTheOthersByForfeitEveryTime) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int leaver = static_cast<int>(random() % 2);
     const int atQuestion = 1 + static_cast<int>(random() % 10);
-    const bool kill9 = random() % 2 == 0;
+    const int how = round % 3;  // each way in turn, the side and the moment at random
     Node& goes = *sides[leaver];
     Node& stays = *sides[1 - leaver];
     StartDuel(*sides[0], *sides[1]);
@@ -272,10 +286,18 @@ TEST_F(LiveNodesE2E, ADuelOneSideLeavesIsTheOthersByForfeitEveryTime) {
       Answer(*sides[1], q, q % 2 == 0);
     }
     ASSERT_TRUE(goes.terminal->WaitForText(4, "Question " + std::to_string(atQuestion) + " of 10"));
-    if (kill9) {
+    SCOPED_TRACE("node " + std::to_string(goes.number) + " leaves at question " +
+                 std::to_string(atQuestion) +
+                 (how == 0   ? " by kill -9"
+                  : how == 1 ? " by hang-up"
+                             : " by F8"));
+    SysopAtMonitor sysop(dir_.File("monitor"), goes.number);
+    if (how == 0) {
       ASSERT_EQ(kill(goes.door->Pid(), SIGKILL), 0);
-    } else {
+    } else if (how == 1) {
       goes.terminal->HangUp();
+    } else {
+      ASSERT_TRUE(sysop.ThrowsOut());
     }
     EXPECT_TRUE(goes.door->WaitForExit().has_value()) << "the leaving door ends";
     ASSERT_TRUE(stays.terminal->WaitForText(8, goes.caller + " has gone: you win by forfeit."))

@@ -22,8 +22,12 @@ TEST(DuelResults, PointsBonusAndOutcome) {
       {"both right: the faster gets the bonus", {Right(900)}, {Right(1200)}, 15, 10, 1},
       {"both right as fast: no bonus, a draw", {Right(900)}, {Right(900)}, 10, 10, 0},
       {"a lone right answer is the faster", {Wrong(100)}, {Right(5000)}, 0, 15, -1},
-      {"as many points: less time wins", {Right(900), Wrong(100)}, {Wrong(100), Right(1000)},
-       15, 15, 1},
+      {"as many points: less time wins",
+       {Right(900), Wrong(100)},
+       {Wrong(100), Right(1000)},
+       15,
+       15,
+       1},
       {"a side that left has fewer answers", {Right(1), Right(1)}, {Right(2)}, 30, 10, 1},
   };
   for (const auto& c : cases) {
@@ -44,10 +48,9 @@ TEST(DuelResults, TheLadderRanksWinsThenDrawsThenPointsAndSkipsOtherLines) {
   };
   EXPECT_EQ(line("ANN\x1b", 150, "BOB", 30, "points"),
             "12-25-2026\t19:05\t1\tANN \t150\t1000\t2\tBOB\t30\t2000\tpoints\r\n");
-  const std::string log = line("ANN", 150, "BOB", 30, "points") + line("CY", 40, "ANN", 0,
-                                                                       "forfeit") +
-                          "\r\nnot a duel\r\n" + line("BOB", 50, "CY", 50, "draw") +
-                          line("CY", 10, "BOB", 10, "time");
+  const std::string log = line("ANN", 150, "BOB", 30, "points") +
+                          line("CY", 40, "ANN", 0, "forfeit") + "\r\nnot a duel\r\n" +
+                          line("BOB", 50, "CY", 50, "draw") + line("CY", 10, "BOB", 10, "time");
   const std::vector<std::string> ladder = DuelLadder(log);
   ASSERT_EQ(ladder.size(), 6u);
   EXPECT_EQ(ladder[3], "    1  CY                                2     0      1     100");

@@ -255,7 +255,8 @@ TEST_F(DuelLinkTest, KeepAlivesGoOutAndThirtySecondsOfSilenceIsAForfeit) {
   EXPECT_EQ(link_->Tick(), DuelLink::kKeepAliveMs) << "the wait sleeps until the keep-alive";
   clock_.AdvanceMs(DuelLink::kKeepAliveMs);
   EXPECT_GT(link_->Tick(), 0);
-  EXPECT_EQ(Sent(), std::vector<std::string>{EncodeProgress({.answered = 1, .right = true, .ms = 800})});
+  EXPECT_EQ(Sent(),
+            std::vector<std::string>{EncodeProgress({.answered = 1, .right = true, .ms = 800})});
   // The other side's keep-alive repeats its last answer and counts as heard.
   FromOther(EncodeProgress({.answered = 1, .right = false, .ms = 300}));
   FromOther(EncodeProgress({.answered = 1, .right = false, .ms = 300}));

@@ -10,8 +10,7 @@ using tooltest::RunTool;
 
 TEST(Duels, PrintsTheLadderOfTheLogOrSaysWhatIsWrong) {
   hwtest::TempDir d;
-  d.Write("DUELS.LOG",
-          "12-25-2026\t19:05\t1\tJOS\x90\t150\t1000\t2\tBOB\t30\t2000\tpoints\r\n");
+  d.Write("DUELS.LOG", "12-25-2026\t19:05\t1\tJOS\x90\t150\t1000\t2\tBOB\t30\t2000\tpoints\r\n");
   const auto run = RunTool({"duels"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("    1  JOS\u00c9 "), std::string::npos) << run.out;
