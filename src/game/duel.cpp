@@ -1,11 +1,14 @@
 #include "game/duel.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
+#include "console/keys.hpp"
 #include "door/door_exit.hpp"
 #include "door/input.hpp"
 #include "door/pause_prompts.hpp"
+#include "door/sysop_keys.hpp"
 #include "game/duel_results.hpp"
 #include "game/game_main.hpp"
 #include "game/game_options.hpp"
@@ -138,8 +141,20 @@ void AwaitLink(hw::Door& door, hw::DuelLink& link, int64_t deadlineMs, Done done
     if (left <= 0) return;
     const int tick = link.Tick();
     const int ms = static_cast<int>(tick >= 0 ? std::min<int64_t>(tick, left) : left);
-    const hw::WaitSeen seen = hw::DoorWait(door, {.lineHangUp = true, .timeoutMs = ms});
-    if (seen.lineHungUp || seen.signalled) hw::CarrierLost(door);
+    const hw::WaitSeen seen =
+        hw::DoorWait(door, {.lineHangUp = true, .sysopKeys = true, .timeoutMs = ms});
+    if (seen.signalled) {
+      // The step boundary ends the call on the signal; nothing else may follow.
+      hw::RunStepBoundary(door);
+      hw::CarrierLost(door);
+    }
+    if (seen.lineHungUp) hw::CarrierLost(door);
+    // The sysop's keys act here too (F8 ends the call: a forfeit for this side).
+    if (seen.sysopKey) {
+      if (const std::optional<std::string> key = hw::NextSysopKey(door)) {
+        hw::DispatchSysopKey(door, hw::KeyCode(*key));
+      }
+    }
   }
 }
 

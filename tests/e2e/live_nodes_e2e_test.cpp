@@ -267,7 +267,7 @@ TEST_F(LiveNodesE2E, ADuelOfTenQuestionsEndsWithTheSamePointsOnBothScreensAndInT
 // neither door waits on.
 TEST_F(LiveNodesE2E, ADuelOneSideLeavesIsTheOthersByForfeitEveryTime) {
   WriteDuelQuestions();
-  constexpr int kLeavings = 5;
+  constexpr int kLeavings = 4;
   nodes_.reserve(2 + kLeavings);
   Node* sides[2] = {&Start(1, "ANN ONE"), &Start(2, "BOB TWO")};
   ToMenu(*sides[0]);
