@@ -207,7 +207,10 @@ void RunDuel(Game& game, LiveNodes& live, hw::DuelLink& link, const Opponent& o,
     Text(door, "Waiting for " + hw::Trim(o.caller) + " to finish ...", 14, 12, 3);
     AwaitLink(door, link, INT64_MAX, [&] { return link.Answers().size() >= hw::kDuelQuestions; });
   }
-  const bool forfeit = link.Answers().size() < hw::kDuelQuestions;
+  // A side that goes before both have answered everything forfeits, even when
+  // it had answered all its own.
+  const bool forfeit =
+      mine.size() < hw::kDuelQuestions || link.Answers().size() < hw::kDuelQuestions;
   DuelScore myScore, theirScore;
   ScoreDuel(mine, link.Answers(), &myScore, &theirScore);
   const DuelSide me{live.Node().Node(), hw::NameForOthers(door.session.userName), myScore};

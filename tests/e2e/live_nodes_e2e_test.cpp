@@ -277,17 +277,25 @@ TEST_F(LiveNodesE2E, ADuelOneSideLeavesIsTheOthersByForfeitEveryTime) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int leaver = static_cast<int>(random() % 2);
     const int atQuestion = 1 + static_cast<int>(random() % 10);
-    const int how = round % 3;  // each way in turn, the side and the moment at random
+    // Each way in turn, the side and the moment at random; last, the sysop
+    // ends a side that has answered all ten and waits for the other.
+    const bool leaverWaits = round == kLeavings - 1;
+    const int how = leaverWaits ? 2 : round % 3;
     Node& goes = *sides[leaver];
     Node& stays = *sides[1 - leaver];
     StartDuel(*sides[0], *sides[1]);
-    for (int q = 1; q < atQuestion; ++q) {
-      Answer(*sides[0], q, true);
-      Answer(*sides[1], q, q % 2 == 0);
+    for (int q = 1; q <= 10; ++q) {
+      for (Node* side : sides) {
+        const int answers = side == &goes && leaverWaits ? 10 : atQuestion - 1;
+        if (q <= answers) Answer(*side, q, side == sides[0] || q % 2 == 0);
+      }
     }
-    ASSERT_TRUE(goes.terminal->WaitForText(4, "Question " + std::to_string(atQuestion) + " of 10"));
+    ASSERT_TRUE(
+        leaverWaits
+            ? goes.terminal->WaitForText(12, "Waiting for " + stays.caller + " to finish")
+            : goes.terminal->WaitForText(4, "Question " + std::to_string(atQuestion) + " of 10"));
     SCOPED_TRACE("node " + std::to_string(goes.number) + " leaves at question " +
-                 std::to_string(atQuestion) +
+                 std::to_string(leaverWaits ? 11 : atQuestion) +
                  (how == 0   ? " by kill -9"
                   : how == 1 ? " by hang-up"
                              : " by F8"));
