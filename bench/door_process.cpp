@@ -5,7 +5,14 @@
 //   exit after hang-up     the caller's side closed until the door has exited
 //   N idle doors at once   their CPU time and wake-ups over a stretch, then all
 //                          hung up together: the time until the last has exited
-//   peak RSS at the prompt VmHWM of one door waiting at the first prompt
+//   peak RSS at the prompt VmHWM of one door waiting at the first prompt, and
+//                          the PSS of N doors at the prompt together
+//   exec to the ANSI question  until the first prompt (after the ANSI test and
+//                          the character-set probe), with a terminal that
+//                          answers and with one that never does
+//   syscalls per echoed key  strace -c attached while keys are echoed
+// Exit after hang-up and N doors hung up at once are measured with the
+// installations on disk (/tmp) and on tmpfs (/dev/shm).
 // Prints figures; asserts nothing.
 //
 //   door_process PATH/TO/zqtrivia [doors=100] [idle seconds=10]
@@ -14,6 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -74,6 +82,7 @@ struct RunningDoor {
   std::string seen;
   Clock::time_point started;
   double firstByteMs = -1;
+  bool answers = true;  // answers cursor-position requests, as a terminal does
 
   void Start(const std::string& program, const fs::path& folder) {
     int slave = -1;
@@ -111,7 +120,8 @@ struct RunningDoor {
     if (n <= 0) return false;
     if (firstByteMs < 0) firstByteMs = MsSince(started);
     const std::string got(buf, static_cast<size_t>(n));
-    for (size_t at = got.find("\x1b[6n"); at != std::string::npos; at = got.find("\x1b[6n", at + 1)) {
+    for (size_t at = got.find("\x1b[6n"); answers && at != std::string::npos;
+         at = got.find("\x1b[6n", at + 1)) {
       Type("\x1b[1;1R");
     }
     seen += got;
@@ -176,16 +186,84 @@ double Percentile(std::vector<double> v, double p) {
 
 const char* kPrompt = "Your choice please";
 
+// Sum of the "Pss:" lines of a process's smaps_rollup, in kB.
+long PssKb(pid_t pid) {
+  const std::string v = ProcField(pid, "smaps_rollup", "Pss");
+  return v.empty() ? 0 : std::stol(v);
+}
+
+// System calls the door makes per echoed key: strace -c attached to it at the
+// prompt while `keys` keys are typed, each after the last one's echo.
+void SyscallsPerKey(RunningDoor& door, int keys) {
+  char out[] = "/tmp/door_process_strace.XXXXXX";
+  const int fd = mkstemp(out);
+  if (fd < 0) return;
+  close(fd);
+  const std::string pid = std::to_string(door.pid);
+  const pid_t tracer = fork();
+  if (tracer == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("strace", "strace", "-qq", "-c", "-o", out, "-p", pid.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // attached by then
+  for (int i = 0; i < keys; ++i) {
+    const size_t before = door.seen.size();
+    door.Type("x");
+    while (door.seen.size() == before) door.Pump(1000);
+    while (door.Pump(2)) {
+    }
+  }
+  kill(tracer, SIGINT);
+  int status = 0;
+  waitpid(tracer, &status, 0);
+  std::ifstream in(out);
+  std::string line, total;
+  while (std::getline(in, line)) {
+    if (line.find("total") != std::string::npos) total = line;
+  }
+  unlink(out);
+  std::istringstream fields(total);
+  std::vector<std::string> f;
+  for (std::string w; fields >> w;) f.push_back(w);
+  // "100.00 seconds usecs/call calls [errors] total"
+  if (f.size() < 4) {
+    std::printf("syscalls per echoed key  (strace not available)\n");
+    return;
+  }
+  const double calls = std::stod(f[3]);
+  std::printf("syscalls per echoed key  %.2f (%d keys, strace -c)\n", calls / keys, keys);
+}
+
+// Exec to the first prompt with a terminal that never answers the ANSI test.
+void SilentTerminal(const std::string& program, const fs::path& work) {
+  std::vector<double> ms;
+  for (int call = 0; call < 3; ++call) {
+    RunningDoor door;
+    door.answers = false;
+    door.Start(program, MakeInstallation(work / ("silent" + std::to_string(call))));
+    if (!door.WaitFor(kPrompt)) throw std::runtime_error("the door never reached its prompt");
+    ms.push_back(MsSince(door.started));
+    door.HangUpAndWait();
+  }
+  std::printf("exec to the ANSI question, silent terminal  median %.1f ms (3 calls)\n",
+              Percentile(ms, 0.5));
+}
+
 // Exec to first byte and exit after hang-up, each the median of kStartSamples
 // calls; peak RSS and echo latency from the first of them.
-void OneDoor(const std::string& program, const fs::path& work) {
-  std::vector<double> firstByte, exitAfterHangUp, echo;
+void OneDoor(const std::string& program, const fs::path& work, bool firstFigures) {
+  std::vector<double> firstByte, toQuestion, exitAfterHangUp, echo;
   for (int call = 0; call < kStartSamples; ++call) {
     RunningDoor door;
     door.Start(program, MakeInstallation(work / ("one" + std::to_string(call))));
     if (!door.WaitFor(kPrompt)) throw std::runtime_error("the door never reached its prompt");
+    toQuestion.push_back(MsSince(door.started));
     firstByte.push_back(door.firstByteMs);
-    if (call == 0) {
+    if (call == 0 && firstFigures) {
       std::printf("peak RSS at the prompt   %s kB (VmHWM)\n",
                   ProcField(door.pid, "status", "VmHWM").c_str());
       for (int i = 0; i < kEchoSamples; ++i) {
@@ -198,15 +276,31 @@ void OneDoor(const std::string& program, const fs::path& work) {
         while (door.Pump(2)) {
         }
       }
+      SyscallsPerKey(door, kEchoSamples);
     }
     exitAfterHangUp.push_back(door.HangUpAndWait());
   }
-  std::printf("exec to first byte       median %.2f ms (%d calls)\n", Percentile(firstByte, 0.5),
-              kStartSamples);
-  std::printf("echo latency             median %.0f us, p99 %.0f us (%d keys)\n",
-              Percentile(echo, 0.5), Percentile(echo, 0.99), kEchoSamples);
-  std::printf("exit after hang-up       median %.2f ms (%d calls)\n",
+  if (firstFigures) {
+    std::printf("exec to first byte       median %.2f ms (%d calls)\n",
+                Percentile(firstByte, 0.5), kStartSamples);
+    std::printf("exec to the ANSI question, answering terminal  median %.2f ms (%d calls)\n",
+                Percentile(toQuestion, 0.5), kStartSamples);
+    std::printf("echo latency             median %.0f us, p99 %.0f us (%d keys)\n",
+                Percentile(echo, 0.5), Percentile(echo, 0.99), kEchoSamples);
+  }
+  std::printf("exit after hang-up (%s)  median %.2f ms (%d calls)\n", work.c_str(),
               Percentile(exitAfterHangUp, 0.5), kStartSamples);
+}
+
+void HangUpAll(std::vector<RunningDoor>& doors, int count, const fs::path& work) {
+  const auto t = Clock::now();
+  for (auto& d : doors) {
+    close(d.master);
+    d.master = -1;
+  }
+  for (auto& d : doors) waitpid(d.pid, nullptr, 0);
+  std::printf("%d doors hung up at once (%s)  all gone after %.2f ms\n", count, work.c_str(),
+              MsSince(t));
 }
 
 void ManyDoors(const std::string& program, const fs::path& work, int count, int idleSeconds) {
@@ -216,6 +310,13 @@ void ManyDoors(const std::string& program, const fs::path& work, int count, int 
   }
   for (auto& d : doors) {
     if (!d.WaitFor(kPrompt, 60000)) throw std::runtime_error("a door never reached its prompt");
+  }
+  long pss = 0;
+  for (const auto& d : doors) pss += PssKb(d.pid);
+  std::printf("%d doors at the prompt    PSS %.1f MB in all\n", count, pss / 1024.0);
+  if (idleSeconds <= 0) {
+    HangUpAll(doors, count, work);
+    return;
   }
   long ticks0 = 0, wakes0 = 0;
   for (const auto& d : doors) {
@@ -232,13 +333,7 @@ void ManyDoors(const std::string& program, const fs::path& work, int count, int 
   std::printf("%d idle doors, %d s       cpu %.3f s in all, %.2f wake-ups per door per second\n",
               count, idleSeconds, cpu,
               static_cast<double>(wakes1 - wakes0) / count / idleSeconds);
-  const auto t = Clock::now();
-  for (auto& d : doors) {
-    close(d.master);
-    d.master = -1;
-  }
-  for (auto& d : doors) waitpid(d.pid, nullptr, 0);
-  std::printf("%d doors hung up at once  all gone after %.2f ms\n", count, MsSince(t));
+  HangUpAll(doors, count, work);
 }
 
 }  // namespace
@@ -252,17 +347,22 @@ int main(int argc, char** argv) {
   const std::string program = fs::absolute(argv[1]).string();
   const int doors = argc > 2 ? std::atoi(argv[2]) : 100;
   const int idle = argc > 3 ? std::atoi(argv[3]) : 10;
-  char pattern[] = "/tmp/door_process.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  const fs::path work = pattern;
+  char onDisk[] = "/tmp/door_process.XXXXXX";
+  char onTmpfs[] = "/dev/shm/door_process.XXXXXX";
+  if (mkdtemp(onDisk) == nullptr) return 1;
+  const bool tmpfs = mkdtemp(onTmpfs) != nullptr;
+  int status = 0;
   try {
-    OneDoor(program, work);
-    ManyDoors(program, work, doors, idle);
+    OneDoor(program, onDisk, true);
+    SilentTerminal(program, onDisk);
+    if (tmpfs) OneDoor(program, onTmpfs, false);
+    ManyDoors(program, onDisk, doors, idle);
+    if (tmpfs) ManyDoors(program, onTmpfs, doors, 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "door_process: %s\n", e.what());
-    fs::remove_all(work);
-    return 1;
+    status = 1;
   }
-  fs::remove_all(work);
-  return 0;
+  fs::remove_all(onDisk);
+  if (tmpfs) fs::remove_all(onTmpfs);
+  return status;
 }

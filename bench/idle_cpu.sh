@@ -7,15 +7,19 @@
 # the line check of a silent line, the timeouts). A figure, not a test: it
 # asserts nothing.
 #
-#   bench/idle_cpu.sh [path/to/zqtrivia] [seconds]    (defaults: build/zqtrivia, 60)
+#   bench/idle_cpu.sh [path/to/zqtrivia] [seconds] [device|fd]
+#                                  (defaults: build/zqtrivia, 60, device)
 #
 # The caller's terminal is a tmux pane (its tty is the door's COM1, and tmux
 # answers the door's ANSI test); the door itself runs headless in a session of
-# its own.
+# its own. "device" names the pane's tty in HATCHWORK_COM1 (the door reopens it
+# after a minute and two of silence); "fd" hands it over as descriptor 3, the
+# way a BBS hands a line the door must keep open.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(realpath "${1:-$root/build/zqtrivia}")
 seconds=${2:-60}
+mode=${3:-device}
 [ -x "$bin" ] || { echo "no program at $bin (build the zqtrivia target)" >&2; exit 1; }
 command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
 
@@ -48,7 +52,11 @@ line=$(tmux -S "$sock" display-message -p '#{pane_tty}')
 # Without job control the background child leads no process group, so setsid
 # runs the door in place and $! is the door's own pid.
 cd "$work"
-HATCHWORK_COM1=$line setsid "$bin" DOOR.CFG </dev/null >"$work/door.log" 2>&1 &
+if [ "$mode" = fd ]; then
+  HATCHWORK_COM1=fd:3 setsid "$bin" DOOR.CFG </dev/null >"$work/door.log" 2>&1 3<>"$line" &
+else
+  HATCHWORK_COM1=$line setsid "$bin" DOOR.CFG </dev/null >"$work/door.log" 2>&1 &
+fi
 door=$!
 
 prompt_seen=
@@ -67,9 +75,9 @@ t0=$(ticks); v0=$(switches voluntary_ctxt_switches); n0=$(switches nonvoluntary_
 sleep "$seconds"
 t1=$(ticks); v1=$(switches voluntary_ctxt_switches); n1=$(switches nonvoluntary_ctxt_switches)
 
-awk -v s="$seconds" -v t=$((t1 - t0)) -v hz="$hz" -v v=$((v1 - v0)) -v n=$((n1 - n0)) 'BEGIN {
+awk -v s="$seconds" -v mode="$mode" -v t=$((t1 - t0)) -v hz="$hz" -v v=$((v1 - v0)) -v n=$((n1 - n0)) 'BEGIN {
   cpu = t / hz
-  printf "idle caller at a prompt for %d s:\n", s
+  printf "idle caller at a prompt for %d s (line: %s):\n", s, mode
   printf "  cpu time (utime+stime)  %.3f s  (%.2f %% of one core)\n", cpu, 100 * cpu / s
   printf "  voluntary wake-ups      %d  (%.2f per second, %.1f per 10 s)\n", v, v / s, 10 * v / s
   printf "  involuntary switches    %d\n", n

@@ -12,13 +12,14 @@
 #include "door/error_report.hpp"
 #include "drop_dump.hpp"
 #include "file_problem.hpp"
+#include "league_cli.hpp"
+#include "monitor_client.hpp"
+#include "pack_list.hpp"
 #include "game/duel_results.hpp"
 #include "game/game_main.hpp"
 #include "game/game_options.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
-#include "monitor_client.hpp"
-#include "pack_list.hpp"
 #include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -154,6 +155,8 @@ constexpr Command kCommands[] = {
   "Who's playing" list whenever a door starts or ends (it asks the doors' monitor
   sockets, as zqtool monitor does), at most once a second, until stopped.
 )"},
+    {"league", "COMMAND [OPTIONS]", "an InterBBS league over binkd: a board's and the hub's commands",
+     zqtool::kLeagueHelp},
 };
 
 constexpr const char* kExitStatus =
@@ -567,6 +570,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
       const std::optional<int> status = Web(args);
       return status ? *status : usage();
     }
+    if (name == "league") return zqtool::RunLeague(args);
   } catch (const hw::RuntimeError& e) {
     // A fault of the options file names its line.
     if (e.detail.starts_with(optionsFile + " line ")) {

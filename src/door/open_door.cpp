@@ -21,6 +21,7 @@
 #include "platform/inherited_fds.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
+#include "screen/door_wait.hpp"
 #include "screen/local_video.hpp"
 #include "screen/status_line.hpp"
 #include "screen/text_output.hpp"
@@ -32,10 +33,15 @@ constexpr int16_t kMessageSeconds = 3;
 constexpr int16_t kDropFileMessageSeconds = 4;
 constexpr int16_t kFossilMessageSeconds = 5;
 constexpr int16_t kAnsiReplySeconds = 2;
+constexpr char kCursorRequest[] = "\x1b[6n";
 constexpr uint16_t kFossilAnswers = 0x1954;
 constexpr size_t kConfigLinesRead = 4;
 constexpr size_t kConfigLinesKept = 6;
 constexpr int16_t kFlowBoth = 3;
+// The most bytes looked through for the terminal's answer to the ANSI test
+// between two looks at the clock and the signals: a caller who never stops
+// sending never holds the wait.
+constexpr size_t kAnsiBytesPerPass = size_t{64} * 1024;
 
 bool Contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
@@ -174,6 +180,12 @@ void RemoveLeftoverTemporaryFiles(const DoorSession& s) {
   if (!s.dropFilePath.empty()) RemoveStaleTemporaryFiles(s.dropFilePath, now);
 }
 
+// The first request of the ANSI test: unread input dropped, then the request.
+void SendCursorRequest(Door& door) {
+  door.serial.FlushInput();
+  door.serial.Send(kCursorRequest);
+}
+
 void ReadConfiguration(Door& door, const std::string& path) {
   DoorConfiguration config = ReadDoorConfiguration(path);
   door.configLines = std::move(config.lines);
@@ -219,8 +231,6 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
     const DropContext ctx{.now = door.clock.Now(), .configLines = door.configLines};
     if (!ReadDropFile(s, ctx)) UnknownDropFile(door, configPath);
   }
-  RemoveLeftoverTemporaryFiles(s);
-
   if (s.firstName.empty()) {
     if (const size_t blank = s.userName.find(' '); blank != std::string::npos) {
       s.firstName = s.userName.substr(0, blank);
@@ -239,7 +249,12 @@ void OpenDoorSteps(Door& door, const std::string& commandTail) {
     door.carrierArmed = true;
   } else {
     OpenCallerLine(door);
+    // The ANSI test's question goes out first: the terminal answers while the
+    // rest of start-up runs.
+    SendCursorRequest(door);
+    door.cursorRequestSent = true;
   }
+  RemoveLeftoverTemporaryFiles(s);
   OpenSysopConsole(door);
   ServeMonitors(door);
 }
@@ -314,6 +329,34 @@ void OpenCallerLine(Door& door) {
   WatchHeldOutput(door);
 }
 
+namespace {
+
+// Reads the caller's bytes for up to the reply time; true when a "[" (the start
+// of a cursor-position report) came. The wait ends as soon as that report is
+// complete (its final "R"), so a terminal that answers costs its answer's time.
+bool CursorReportCame(Door& door) {
+  const int64_t start = door.clock.SteadyMs();
+  const int64_t limit = WaitLengthMs(kAnsiReplySeconds);
+  bool bracket = false;
+  for (;;) {
+    for (size_t n = 0; n < kAnsiBytesPerPass && door.serial.CharWaiting(); ++n) {
+      const int16_t c = door.serial.ReadChar();
+      if (c == '[') bracket = true;
+      if (bracket && c == 'R') return true;
+    }
+    const int64_t left = limit - (door.clock.SteadyMs() - start);
+    if (left <= 0) return bracket;
+    const WaitSeen seen =
+        DoorWait(door, {.callerInput = true, .timeoutMs = static_cast<int>(left)});
+    // As in any wait: a hang-up or a signal that ends the call ends it now.
+    if (seen.lineHungUp) door.serial.CarrierLost();
+    RunStepBoundary(door);
+    if (seen.lineHungUp || seen.signalled) return bracket;
+  }
+}
+
+}  // namespace
+
 void DetectAnsi(Door& door) {
   DoorSession& s = door.session;
   if (s.localMode) {
@@ -321,16 +364,13 @@ void DetectAnsi(Door& door) {
     return;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    door.serial.FlushInput();
-    door.serial.Send("\x1b[6n");
-    WaitSeconds(door, kAnsiReplySeconds);
-    while (door.serial.CharWaiting()) {
-      if (door.serial.ReadChar() == '[') {
-        s.ansiGraphics = true;
-        door.serial.FlushInput();
-        DetectCharset(door);
-        return;
-      }
+    if (attempt > 0 || !door.cursorRequestSent) SendCursorRequest(door);
+    door.cursorRequestSent = false;
+    if (CursorReportCame(door)) {
+      s.ansiGraphics = true;
+      door.serial.FlushInput();
+      DetectCharset(door);
+      return;
     }
   }
   DetectCharset(door);

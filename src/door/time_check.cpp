@@ -151,7 +151,9 @@ int MsUntilTimeCheckDue(Door& door, bool lineCheck) {
   const int32_t silence = Silence(door, s.lastKeySeconds);
   // The timeout fires once the silence is longer than the timeout.
   int32_t due = EffectiveKeyboardTimeout(s) + 1 - silence;
-  if (lineCheck && !LocalSession(s)) {
+  // A line kept open through a refresh is only checked there, and the wait
+  // watches it all the time: its windows are no reason to wake.
+  if (lineCheck && !LocalSession(s) && !door.serial.KeepOpenOnRefresh()) {
     if (const int32_t refresh = SecondsToRefresh(silence); refresh > 0)
       due = std::min(due, refresh);
   }

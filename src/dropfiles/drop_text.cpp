@@ -200,7 +200,10 @@ void WriteFormatLines(const DoorSession& s, std::vector<std::string> lines) {
     line = kept.text;
   }
   lines.insert(lines.end(), s.extraDropLines.begin(), s.extraDropLines.end());
-  WriteTextFileAtomic(s.dropFilePath, lines, s.dropFileLfOnly ? "\n" : "\r\n");
+  // The BBS reads the file back the moment the door exits: old or new is all
+  // it needs, and no flush holds up the caller's return.
+  WriteTextFileAtomic(s.dropFilePath, lines, s.dropFileLfOnly ? "\n" : "\r\n",
+                      Durability::kReaders);
 }
 
 std::string Mid(std::string_view text, size_t start, size_t len) {

@@ -104,7 +104,15 @@ void MonitorTerminal::Present(const CellScreen& screen) {
 }
 
 std::optional<std::string> MonitorTerminal::ReadKey() {
-  Service();
+  // The first key read after a wait of the door that watched the sockets
+  // takes only what is queued: that wait served whatever was ready
+  // (ServeExtra). Keys read with no wait in between (a caller typing without
+  // a pause) serve the sockets here, so monitors are never starved.
+  if (watched_) {
+    watched_ = false;
+  } else {
+    Service();
+  }
   if (auto key = inner_->ReadKey()) return key;
   if (keys_.empty()) return std::nullopt;
   std::string key = std::move(keys_.front());
@@ -115,6 +123,7 @@ std::optional<std::string> MonitorTerminal::ReadKey() {
 size_t MonitorTerminal::PollFds(std::span<pollfd> out) const {
   size_t n = 0;
   if (shut_ || out.empty()) return 0;
+  watched_ = true;
   out[n++] = {.fd = listenFd_, .events = POLLIN, .revents = 0};
   if (helloTimerFd_ >= 0 && HelloPending() && n < out.size()) {
     out[n++] = {.fd = helloTimerFd_, .events = POLLIN, .revents = 0};

@@ -95,6 +95,9 @@ class MonitorTerminal final : public LocalTerminal {
   std::string socketPath_;
   ino_t socketInode_ = 0;
   std::function<NodeStatus()> status_;
+  // A wait of the door has polled the sockets (ExtraPollFds) since the last
+  // ReadKey: that wait served them, the next ReadKey need not.
+  mutable bool watched_ = false;
   std::vector<std::unique_ptr<Monitor>> monitors_;
   std::deque<std::string> keys_;
   bool shut_ = false;

@@ -180,7 +180,8 @@ bool PutBack(int fd, const std::string& old) {
 // that fails puts the old bytes back.
 void RewriteInPlace(const FilePlace& place, std::string_view contents,
                     std::optional<char> padding, const std::string& shown,
-                    const RuntimeError& noTemporary) {
+                    const RuntimeError& noTemporary, Durability durability) {
+  const bool flush = durability == Durability::kPowerCut;
   // A file the door may write but not read is still rewritten, without the
   // old bytes to put back.
   const int flags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
@@ -207,12 +208,12 @@ void RewriteInPlace(const FilePlace& place, std::string_view contents,
   bool cut = false;
   try {
     if (!WriteAllAt(fd.get(), bytes)) ThrowFileError(errno, 0, "write " + shown);
-    if (fdatasync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
+    if (flush && fdatasync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
     if (shorter && ftruncate(fd.get(), static_cast<off_t>(contents.size())) != 0) {
       ThrowFileError(errno, 0, "truncate " + shown);
     }
     cut = true;
-    if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
+    if (flush && fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
   } catch (const RuntimeError& e) {
     std::string what = std::string(e.what()) + " (rewritten in place: no temporary file could be made beside it; ";
     if (cut) {
@@ -277,7 +278,9 @@ int CreateTemporary(const FilePlace& place, std::string& temp) {
 // files in, an existing file it may write (a drop file in the BBS's own folder)
 // is rewritten in place (see RewriteInPlace; padding is what its format
 // ignores after its end, if anything).
-void ReplaceFile(std::string_view dosName, std::string_view contents, std::optional<char> padding) {
+void ReplaceFile(std::string_view dosName, std::string_view contents, std::optional<char> padding,
+                 Durability durability = Durability::kPowerCut) {
+  const bool flush = durability == Durability::kPowerCut;
   const std::string shown(dosName);
   const FilePlace place = PlaceForWriting(dosName);
   if (place.name.empty() || (place.exists && S_ISDIR(place.st.st_mode))) {
@@ -297,7 +300,7 @@ void ReplaceFile(std::string_view dosName, std::string_view contents, std::optio
       ThrowFileError(err, 0, "create temporary file for " + shown);
     } catch (const RuntimeError& noTemporary) {
       if ((err == EACCES || err == EPERM) && place.exists) {
-        RewriteInPlace(place, contents, padding, shown, noTemporary);
+        RewriteInPlace(place, contents, padding, shown, noTemporary, durability);
         return;
       }
       throw;
@@ -309,7 +312,7 @@ void ReplaceFile(std::string_view dosName, std::string_view contents, std::optio
     WriteAll(fd.get(), contents, shown);
     const mode_t mode = place.exists ? (place.st.st_mode & 07777) : DefaultFileMode();
     if (fchmod(fd.get(), mode) != 0) ThrowFileError(errno, 0, "chmod " + temp);
-    if (fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + temp);
+    if (flush && fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + temp);
     if (close(fd.release()) != 0) ThrowFileError(errno, 0, "close " + temp);
     if (renameat(dir, temp.c_str(), dir, place.name.c_str()) != 0) {
       ThrowFileError(errno, 0, "rename " + temp);
@@ -318,6 +321,7 @@ void ReplaceFile(std::string_view dosName, std::string_view contents, std::optio
     unlinkat(dir, temp.c_str(), 0);
     throw;
   }
+  if (!flush) return;
   // Make the rename itself durable; a failure here loses nothing already written.
   const UniqueFd dirFd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.valid()) fsync(dirFd.get());
@@ -512,13 +516,13 @@ void WriteFileAtomic(std::string_view dosName, std::string_view contents) {
 }
 
 void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines,
-                         std::string_view lineEnd) {
+                         std::string_view lineEnd, Durability durability) {
   std::string contents;
   for (const std::string& line : lines) {
     contents += line;
     contents += lineEnd;
   }
-  ReplaceFile(dosName, contents, kDosTextEnd);
+  ReplaceFile(dosName, contents, kDosTextEnd, durability);
 }
 
 void AppendLine(std::string_view dosName, std::string_view line) {

@@ -56,8 +56,17 @@ TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes);
 // is written into. Where no temporary file can be made beside it, an existing
 // file is rewritten in place, old or new at every moment: a shorter text is
 // padded with Ctrl-Z (where DOS text ends) to the old length, flushed, then cut.
+// How far a rewrite goes. Every rewrite leaves each reader the old file or the
+// new one (the rename). kPowerCut also flushes the new file before the rename
+// and the folder after it, so that it survives a power cut: the game's own
+// files. kReaders flushes nothing: a file that is read at once and means
+// nothing after a restart (the drop file the BBS reads back as the door exits,
+// from the page cache; after a power cut there is no call to go back to).
+enum class Durability { kPowerCut, kReaders };
+
 void WriteTextFileAtomic(std::string_view dosName, const std::vector<std::string>& lines,
-                         std::string_view lineEnd = "\r\n");
+                         std::string_view lineEnd = "\r\n",
+                         Durability durability = Durability::kPowerCut);
 // The same with raw contents, which have no padding: rewritten in place only
 // when not shorter than the old file.
 void WriteFileAtomic(std::string_view dosName, std::string_view contents);

@@ -68,6 +68,9 @@ struct Door {
   // and function keys, late answers to requests), which the input routine drops:
   // 0 outside one, 1 inside one (after ESC "[" or ESC "O").
   int callerSequenceState = 0;
+  // The ANSI test's first cursor-position request went out as the line was
+  // opened (its answer is on its way while start-up goes on).
+  bool cursorRequestSent = false;
   // What the caller's terminal already shows, so that DisplayText sends only
   // the sequences that change something; trimming off sends every text in full
   // (the figures of the benchmarks and the tests compare the two).

@@ -74,6 +74,7 @@ WaitSeen DoorWait(Door& door, const WaitFor& what) {
 
   if (lineAt >= 0) {
     const short r = fds[lineAt].revents;
+    door.serial.LineReported(r);
     seen.callerInput = (r & POLLIN) != 0;
     seen.lineHungUp = (r & (kGone | POLLRDHUP)) != 0;
   }

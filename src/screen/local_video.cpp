@@ -14,10 +14,10 @@ namespace {
 constexpr int64_t kTicksPerCount = 18;
 constexpr uint8_t kFullBlock = 219;
 
+}  // namespace
+
 // count x 18 ticks at 18.2 ticks per second, in milliseconds (rounded).
 int64_t WaitLengthMs(int16_t count) { return (count * kTicksPerCount * 10'000 + 91) / 182; }
-
-}  // namespace
 
 void WaitSeconds(Door& door, int16_t count, bool stopOnLocalKey) {
   if (count <= 0) return;

@@ -13,6 +13,8 @@ namespace hw {
 // Blocks in the clock's wait; when stopOnLocalKey, a sysop key ends it early
 // (the key is consumed). Runs the step boundary afterwards.
 void WaitSeconds(Door& door, int16_t count, bool stopOnLocalKey = false);
+// How long WaitSeconds(count) waits, in milliseconds.
+int64_t WaitLengthMs(int16_t count);
 // Each character as an 8 x 8 block of fill characters (full block when fill is
 // empty) from (row, col); cells of clear pixels are left as they are.
 void DrawBigText(Door& door, const std::string& text, const std::string& fill, int16_t row,

@@ -48,6 +48,7 @@ class FdLine final : public LineBackend {
     in_.fd = inFd;
     out_.fd = outFd;
     twoFds_ = outFd != inFd;
+    oneObject_ = !twoFds_ || SameTerminal(inFd, outFd);
     modem_ = HasModemLines(inFd);
     struct stat st {};
     telnet_ = fstat(outFd, &st) == 0 && S_ISSOCK(st.st_mode);
@@ -75,6 +76,11 @@ class FdLine final : public LineBackend {
   int OutFd() const override { return out_.fd; }
   bool Telnet() const override { return telnet_; }
   bool KeepOpenOnRefresh() const override { return keep_; }
+  // A pty, a socket or a pipe reports its hang-up to poll() and to read and
+  // write; only a port with modem lines has a carrier to ask for.
+  // Two descriptors count only when they are one object (a socket or a
+  // terminal handed as both): the wait polls the input side alone.
+  bool HangUpShowsInPoll() const override { return !modem_ && oneObject_; }
 
   bool CarrierPresent() override {
     if (restored_) return false;
@@ -124,6 +130,7 @@ class FdLine final : public LineBackend {
 
   Side in_, out_;
   bool twoFds_ = false;
+  bool oneObject_ = true;
   bool own_;
   bool keep_;
   bool modem_ = false;

@@ -35,6 +35,8 @@ void Serial::Reset() {
   inbuf_.clear();
   inpos_ = 0;
   dropped_ = false;
+  drained_ = false;
+  waitReports_ = false;
   discarding_ = false;
   utf8In_.Reset();
   telnetLine_ = false;
@@ -72,8 +74,12 @@ void Serial::OpenWith(std::unique_ptr<LineBackend> backend) {
 
 void Serial::Close() {
   if (backend_) {
-    // A serial port's close waits for held output to drain: drop it first.
-    if (discarding_ && isatty(backend_->OutFd())) tcflush(backend_->OutFd(), TCOFLUSH);
+    // A serial port's close waits for held output to drain: drop it first. A
+    // pty's close waits for nothing, and a flush there would take back what
+    // the caller's side has not read yet (the goodbye lines just sent).
+    if (discarding_ && !backend_->HangUpShowsInPoll() && isatty(backend_->OutFd())) {
+      tcflush(backend_->OutFd(), TCOFLUSH);
+    }
     backend_->Restore();
     backend_.reset();
   }
@@ -85,7 +91,28 @@ bool Serial::CarrierDropped() const { return backend_ && (dropped_ || HangupSign
 
 int Serial::PollFd() const { return backend_ ? backend_->InFd() : -1; }
 
+void Serial::LineReported(short revents) {
+  if (!backend_) return;
+  waitReports_ = true;
+  if (revents & POLLIN) drained_ = false;
+  // Data still unread behind a hang-up counts for nothing: the caller is gone.
+  if (revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) LineGone();
+}
+
+// The carrier as the backend tells it, asked only where a hang-up would not
+// show otherwise; false when it is gone (and the flag is raised).
+bool Serial::CarrierAsked() {
+  if (backend_->HangUpShowsInPoll() || backend_->CarrierPresent()) return true;
+  LineGone();
+  return false;
+}
+
 bool Serial::KeepOpenOnRefresh() const { return backend_ && backend_->KeepOpenOnRefresh(); }
+
+void Serial::FillNow() {
+  drained_ = false;
+  Fill();
+}
 
 size_t Serial::Unread() const { return inbuf_.size() - inpos_; }
 
@@ -94,7 +121,7 @@ size_t Serial::Unread() const { return inbuf_.size() - inpos_; }
 // back. Only while the caller holds the output is everything read (the Ctrl-Q
 // must be found), the type-ahead past the bound dropped.
 void Serial::Fill() {
-  if (!backend_ || dropped_) return;
+  if (!backend_ || dropped_ || (drained_ && waitReports_)) return;
   if (inpos_ >= inbuf_.size()) {
     inbuf_.clear();
     inpos_ = 0;
@@ -109,11 +136,18 @@ void Serial::Fill() {
     ssize_t n = read(backend_->InFd(), buf, sizeof buf);
     if (n > 0) {
       TakeIn({buf, static_cast<size_t>(n)});
-      if (static_cast<size_t>(n) < sizeof buf) return;
+      if (static_cast<size_t>(n) < sizeof buf) {
+        drained_ = true;  // a short read took everything there was
+        return;
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || IsHangupErrno(errno)) LineGone();  // EOF, EIO, ECONNRESET
+    if (n == 0 || IsHangupErrno(errno)) {
+      LineGone();  // EOF, EIO, ECONNRESET
+    } else {
+      drained_ = true;
+    }
     return;
   }
 }
@@ -174,7 +208,7 @@ bool Serial::WaitForXon() {
       if (poll(&p, 1, kSendPollMs) < 0 && errno != EINTR) LineGone();
     }
     if (!backend_ || discarding_ || CarrierDropped()) return false;
-    Fill();
+    FillNow();
     if (dropped_) return false;
   }
   return true;
@@ -184,7 +218,7 @@ int16_t Serial::CharWaiting() {
   if (!backend_ || CarrierDropped()) return 0;
   if (inpos_ < inbuf_.size()) return 1;
   Fill();
-  if (!dropped_ && !backend_->CarrierPresent()) LineGone();
+  if (!dropped_) CarrierAsked();
   if (dropped_) return 0;
   return inpos_ < inbuf_.size() ? 1 : 0;
 }
@@ -198,7 +232,7 @@ int16_t Serial::ReadChar() {
 void Serial::FlushInput() {
   if (!backend_) return;
   if (isatty(backend_->InFd())) tcflush(backend_->InFd(), TCIFLUSH);
-  Fill();  // what the kernel still holds (a socket, a pipe, bytes that raced the flush)
+  FillNow();  // what the kernel still holds (a socket, a pipe, bytes that raced the flush)
   inbuf_.clear();
   inpos_ = 0;
 }
@@ -206,11 +240,7 @@ void Serial::FlushInput() {
 int16_t Serial::CarrierLost() {
   if (!backend_) return 0;
   if (CarrierDropped()) return 1;
-  if (!backend_->CarrierPresent()) {
-    LineGone();
-    return 1;
-  }
-  return 0;
+  return CarrierAsked() ? 0 : 1;
 }
 
 void Serial::DiscardOutput() {
@@ -267,7 +297,7 @@ void Serial::Send(std::string_view bytes) {
     bytes = doubled;
   }
   if (onSocket && !sendingCommands_) {
-    Fill();  // a Ctrl-S typed while a screen is going out
+    FillNow();  // a Ctrl-S typed while a screen is going out
     if (Unread() + kReadChunk > kMaxTypeAhead) PeekFlowControl();
     if (outputPaused_ && !WaitForXon()) return;
   }
@@ -280,10 +310,7 @@ void Serial::Send(std::string_view bytes) {
     ssize_t n = onSocket ? send(fd, p, len, MSG_NOSIGNAL) : write(fd, p, len);
     if (n > 0) {
       off += static_cast<size_t>(n);
-      if (!backend_->CarrierPresent()) {
-        LineGone();
-        return;
-      }
+      if (!CarrierAsked()) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -37,6 +37,11 @@ class LineBackend {
   virtual void Restore() = 0;
   // True when closing and reopening would lose the line (stdio, inherited fd).
   virtual bool KeepOpenOnRefresh() const = 0;
+  // True when a hang-up always shows in poll() on the line's descriptors (a
+  // pty, a socket, a pipe: POLLHUP, POLLRDHUP) or as an error of a read or a
+  // write, so the door's wait sees it and the carrier need not be asked
+  // between waits. False where only the modem lines tell (DCD on a port).
+  virtual bool HangUpShowsInPoll() const { return false; }
 };
 
 class Serial {
@@ -77,6 +82,11 @@ class Serial {
   bool CarrierDropped() const;
   // Descriptor to poll for input, -1 when not open.
   int PollFd() const;
+  // What the door's wait saw on PollFd: input to read again, or the line gone.
+  // Once a wait reports, the layer trusts it: between reports it does not read
+  // a line it found empty (a user polling on its own is never told so and
+  // finds every read made).
+  void LineReported(short revents);
   // The descriptors the open line reads and writes (none when not open).
   std::vector<int> LineFds() const {
     if (!backend_) return {};
@@ -105,7 +115,12 @@ class Serial {
   void OpenWith(std::unique_ptr<LineBackend> backend);
 
  private:
-  void Fill();  // reads what is available into the input buffer (telnet removed), bounded
+  // Reads what is available into the input buffer (telnet removed), bounded;
+  // nothing while the door's wait has not reported input since a read found
+  // the line empty.
+  void Fill();
+  void FillNow();  // the same, even when the line was found empty since the last wait
+  bool CarrierAsked();  // false when the backend says the carrier is gone
   size_t Unread() const;
   void PeekFlowControl();  // a Ctrl-S or Ctrl-Q waiting behind a full type-ahead
   void TakeIn(std::string_view bytes);  // one read's bytes into the input buffer
@@ -124,6 +139,10 @@ class Serial {
   std::string inbuf_;
   size_t inpos_ = 0;
   bool dropped_ = false;
+  // The last read found the kernel's buffer empty: nothing is read again until
+  // a wait reports input (or a flush or a socket's send looks on purpose).
+  bool drained_ = false;
+  bool waitReports_ = false;  // LineReported has been called on this line
   bool discarding_ = false;
   HeldOutputWait heldOutputWait_;
   Charset charset_ = Charset::kCp437;

@@ -153,7 +153,8 @@ TEST(DoorExit, CallerHangingUpEndsTheCallAndWritesDoorSysBack) {
   }),
             0);
   EXPECT_EQ(h.LocalText(10, 20, 29), "Carrier lost ... Loading THE ");
-  EXPECT_EQ(h.CallerReceived(), "Before");
+  // The ANSI test's request went out as the line opened; nothing after the hang-up.
+  EXPECT_EQ(h.CallerReceived(), "\x1b[6nBefore");
   // Written back: the date line in the written form.
   EXPECT_NE(h.Dir().Read("DOOR.SYS").find("\r\n03-20-26\r\n"), std::string::npos);
   EXPECT_FALSE(h.Door().carrierArmed);

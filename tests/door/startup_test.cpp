@@ -329,6 +329,7 @@ struct SilentTerminalCase {
   std::optional<int64_t> replyAtMs;
   bool ansi;
   std::string requests;
+  int64_t endsAtMs;  // on the test's clock: the answer, or both whole waits
 };
 
 class DetectAnsiTiming : public ::testing::TestWithParam<SilentTerminalCase> {};
@@ -347,7 +348,9 @@ TEST_P(DetectAnsiTiming, CountsAReplyWithinEitherWait) {
       poll(&p, 1, 1000);
     });
   }
+  const int64_t start = h.Clock().ElapsedMs();
   hw::DetectAnsi(door);
+  EXPECT_EQ(h.Clock().ElapsedMs() - start, c.endsAtMs) << "the test waits for the answer only";
   door.serial.Close();
   EXPECT_EQ(door.session.ansiGraphics, c.ansi);
   EXPECT_EQ(ReadUpTo(line.Master(), c.requests.size() + 1, 200), c.requests);
@@ -355,9 +358,9 @@ TEST_P(DetectAnsiTiming, CountsAReplyWithinEitherWait) {
 
 INSTANTIATE_TEST_SUITE_P(Door, DetectAnsiTiming,
                          ::testing::Values(SilentTerminalCase{std::nullopt, false,
-                                                              "\x1b[6n\x1b[6n"},
-                                           SilentTerminalCase{1000, true, "\x1b[6n"},
-                                           SilentTerminalCase{3000, true, "\x1b[6n\x1b[6n"}));
+                                                              "\x1b[6n\x1b[6n", 2 * 1978},
+                                           SilentTerminalCase{1000, true, "\x1b[6n", 1000},
+                                           SilentTerminalCase{3000, true, "\x1b[6n\x1b[6n", 3000}));
 
 // Runs RunDoor in a child without a controlling terminal (so the sysop console
 // is headless) and returns its exit status.

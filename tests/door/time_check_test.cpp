@@ -191,50 +191,30 @@ TEST_F(TimeCheckTest, TimeRunningOutEndsTheCall) {
   }
 }
 
-// A line handed to the door that notes each time the refresh asks about it.
-class WatchedLine final : public hw::LineBackend {
- public:
-  WatchedLine(std::unique_ptr<hw::LineBackend> inner, std::function<void()> asked)
-      : inner_(std::move(inner)), asked_(std::move(asked)) {}
-  int InFd() const override { return inner_->InFd(); }
-  int OutFd() const override { return inner_->OutFd(); }
-  bool CarrierPresent() override { return inner_->CarrierPresent(); }
-  bool Telnet() const override { return inner_->Telnet(); }
-  void Restore() override { inner_->Restore(); }
-  bool KeepOpenOnRefresh() const override {
-    asked_();
-    return inner_->KeepOpenOnRefresh();
-  }
-
- private:
-  std::unique_ptr<hw::LineBackend> inner_;
-  std::function<void()> asked_;
-};
-
 bool InRefreshWindow(int64_t seconds, int64_t slack) {
   return (seconds >= 50 && seconds <= 55 + slack) || (seconds >= 110 && seconds <= 115 + slack);
 }
 
-TEST_F(TimeCheckTest, HandedLineIsOnlyCheckedInTheRefreshWindows) {
+TEST_F(TimeCheckTest, HandedLineIsNeverClosedNorWokenForTheRefreshWindows) {
   StartCall();
   const int64_t entered = H().Clock().ElapsedMs();
-  std::vector<int64_t> refreshedAt;  // seconds of silence
+  constexpr int64_t kTypedAtMs = 117000;
+  // Seconds of silence at which the door woke before the caller typed.
+  std::vector<int64_t> wokeAt;
   D().serial.Close();
-  D().serial.OpenWith(std::make_unique<WatchedLine>(
-      hw::MakeFdBackend(H().LineFd(), H().LineFd(), false, true),
-      [&] { refreshedAt.push_back((H().Clock().ElapsedMs() - entered) / 1000); }));
+  D().serial.OpenWith(hw::MakeFdBackend(H().LineFd(), H().LineFd(), false, true));
   D().stepBoundary = [&, inner = D().stepBoundary](hw::Door& door) {
     EXPECT_TRUE(door.serial.IsOpen()) << "a handed line is never closed";
+    const int64_t ms = H().Clock().ElapsedMs() - entered;
+    // Only the status line's 30-second slots wake a door whose caller is silent.
+    if (ms < kTypedAtMs && hw::SecondsOfDay(door.clock.Now()) % 30 != 0) wokeAt.push_back(ms / 1000);
     if (inner) inner(door);
   };
-  H().CallerTypesAt(entered + 117000, "hi\r");
+  H().CallerTypesAt(entered + kTypedAtMs, "hi\r");
   ASSERT_EQ(Input(AnswerPrompt(0)), -1);
   EXPECT_EQ(S().inputText, "hi");
   EXPECT_TRUE(D().carrierArmed);
-  ASSERT_FALSE(refreshedAt.empty());
-  for (int64_t s : refreshedAt) EXPECT_TRUE(InRefreshWindow(s, 0)) << s;
-  EXPECT_EQ(refreshedAt.front(), 50);
-  EXPECT_EQ(refreshedAt.back(), 115);
+  EXPECT_EQ(wokeAt, std::vector<int64_t>{});
 }
 
 TEST_F(TimeCheckTest, DeviceLineIsReopenedAndTheCallGoesOn) {

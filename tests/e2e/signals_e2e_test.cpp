@@ -164,7 +164,8 @@ TEST_F(SignalsE2e, EverySignalEndsEveryWaitAtOnce) {
         SCOPED_TRACE(std::string(moment.name) + ", " + strsignal(s.sig));
         SignalCall call(moment.onSocket);
         ASSERT_TRUE(moment.reach(call.Caller())) << call.Dir().Read("door.log");
-        ASSERT_TRUE(call.MonitorSocketThere());
+        // The ANSI request goes out as the line opens, the socket just after.
+        ASSERT_TRUE(PollUntil([&] { return call.MonitorSocketThere(); }));
         ASSERT_EQ(kill(call.Door().Pid(), s.sig), 0);
         EXPECT_EQ(call.Door().WaitForExit(kPromptly), s.status);
         EXPECT_NE(call.Dir().Read("CALLS.LOG").find("| " + std::string(s.ending) + " |"),
