@@ -138,7 +138,9 @@ class LeagueLoopback : public ::testing::Test {
       const int out = open(D("hub/stdout").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(out, 1);
       dup2(out, 2);
-      execl("/usr/bin/timeout", "timeout", "120", kBinkd.c_str(), "-s", conf.c_str(),
+      // Bounded by the test's own limit, so that a loaded machine that makes
+      // the fault table slow never loses the hub halfway through it.
+      execl("/usr/bin/timeout", "timeout", "300", kBinkd.c_str(), "-s", conf.c_str(),
             static_cast<char*>(nullptr));
       _exit(127);
     }
