@@ -14,9 +14,9 @@ if [ "${1:-}" = --list ]; then
 fi
 profile=${1:-}
 shift || true
-# The door and zqtool: a C++20 compiler, CMake, ncurses and the JSON reader of
-# zqtool import.
-play=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev)
+# The door and zqtool: a C++20 compiler, CMake, ncurses, the JSON reader of
+# zqtool import, and lld (the door's start-up code laid out together).
+play=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev lld)
 case $profile in
   play) packages=("${play[@]}") ;;
   # GoogleTest, libvterm (the caller's screen), tmux and telnet (real programs
