@@ -37,6 +37,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/sample/ DESTINATION ${CMAKE_INSTALL_DATADI
 install(FILES ${hw_sample_questions} DESTINATION ${CMAKE_INSTALL_DATADIR}/zqtrivia)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/monitor-protocol.md
         ${CMAKE_SOURCE_DIR}/docs/node-protocol.md ${CMAKE_SOURCE_DIR}/docs/web.md
+        ${CMAKE_SOURCE_DIR}/docs/league.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/web DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The host guides, and the telnet wrapper they install, for a sysop without the sources.
@@ -64,4 +65,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# zqtool's league signs with libsodium (found by shlibdeps too, named here so
+# a build without dpkg-shlibdeps still says so); binkd carries the league's mail.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsodium23")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "binkd")
 include(CPack)

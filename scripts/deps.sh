@@ -15,17 +15,19 @@ fi
 profile=${1:-}
 shift || true
 # The door and zqtool: a C++20 compiler, CMake, ncurses, the JSON reader of
-# zqtool import, and lld (the door's start-up code laid out together).
-play=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev lld)
+# zqtool import and the league, libsodium for the league's signatures, and lld
+# (the door's start-up code laid out together).
+play=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev libsodium-dev lld)
 case $profile in
   play) packages=("${play[@]}") ;;
   # GoogleTest, libvterm (the caller's screen), tmux and telnet (real programs
   # end to end), man-db and dpkg-dev (the installed man pages and the package),
   # clang and its runtime libraries (libFuzzer, the sanitizers) for the fuzz targets;
-  # chromium, tidy, python3-jsonschema and fonts-pc (the PC font) for the web page.
+  # chromium, tidy, python3-jsonschema and fonts-pc (the PC font) for the web page;
+  # binkd for the league's mail between boards on loopback, faketime for its calendar.
   test)
     packages=("${play[@]}" libgtest-dev libvterm-dev tmux telnet man-db dpkg-dev
-      clang libclang-rt-14-dev chromium tidy python3-jsonschema fonts-pc)
+      clang libclang-rt-14-dev chromium tidy python3-jsonschema fonts-pc binkd faketime)
     ;;
   *)
     echo "usage: bash scripts/deps.sh [--list] play|test [PACKAGE...]" >&2

@@ -12,6 +12,7 @@
 #include "door/error_report.hpp"
 #include "drop_dump.hpp"
 #include "file_problem.hpp"
+#include "league_cli.hpp"
 #include "monitor_client.hpp"
 #include "pack_list.hpp"
 #include "game/game_main.hpp"
@@ -146,6 +147,8 @@ constexpr Command kCommands[] = {
   "Who's playing" list whenever a door starts or ends (it asks the doors' monitor
   sockets, as zqtool monitor does), at most once a second, until stopped.
 )"},
+    {"league", "COMMAND [OPTIONS]", "an InterBBS league over binkd: a board's and the hub's commands",
+     zqtool::kLeagueHelp},
 };
 
 constexpr const char* kExitStatus =
@@ -549,6 +552,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
       const std::optional<int> status = Web(args);
       return status ? *status : usage();
     }
+    if (name == "league") return zqtool::RunLeague(args);
   } catch (const hw::RuntimeError& e) {
     // A fault of the options file names its line.
     if (e.detail.starts_with(optionsFile + " line ")) {

@@ -14,6 +14,12 @@ namespace hw {
 namespace {
 
 constexpr int64_t kReplyWaitMs = 2000;
+// The longest cursor report after its "ESC [": two numbers of a 16-bit range,
+// the ";" and the "R". A longer run without its "R" is none, whatever follows.
+constexpr size_t kLongestReport = 12;
+// The most bytes taken from the line between two looks at the clock and the
+// signals: a caller who never stops sending never holds the wait.
+constexpr size_t kBytesPerPass = 4096;
 // U+00E9: two bytes that a UTF-8 terminal shows as one character.
 constexpr char kProbeCharacter[] = "\xC3\xA9";
 constexpr char kWhereIsTheCursor[] = "\x1b[6n";
@@ -35,6 +41,10 @@ void TakeReports(std::string& bytes, std::vector<CursorReport>& reports) {
     }
     const size_t end = bytes.find('R', esc);
     if (end == std::string::npos) {
+      if (bytes.size() - esc - 2 > kLongestReport) {
+        bytes.erase(0, esc + 2);
+        continue;
+      }
       bytes.erase(0, esc);  // a report still arriving
       return;
     }
@@ -53,7 +63,9 @@ std::vector<CursorReport> ReadReports(Door& door, size_t count) {
   std::string pending;
   const int64_t start = door.clock.SteadyMs();
   for (;;) {
-    while (door.serial.CharWaiting()) pending += static_cast<char>(door.serial.ReadChar());
+    for (size_t n = 0; n < kBytesPerPass && door.serial.CharWaiting(); ++n) {
+      pending += static_cast<char>(door.serial.ReadChar());
+    }
     TakeReports(pending, reports);
     if (reports.size() >= count || door.serial.CarrierDropped()) return reports;
     const int64_t left = kReplyWaitMs - (door.clock.SteadyMs() - start);

@@ -38,6 +38,10 @@ constexpr uint16_t kFossilAnswers = 0x1954;
 constexpr size_t kConfigLinesRead = 4;
 constexpr size_t kConfigLinesKept = 6;
 constexpr int16_t kFlowBoth = 3;
+// The most bytes looked through for the terminal's answer to the ANSI test
+// between two looks at the clock and the signals: a caller who never stops
+// sending never holds the wait.
+constexpr size_t kAnsiBytesPerPass = size_t{64} * 1024;
 
 bool Contains(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
@@ -335,7 +339,7 @@ bool CursorReportCame(Door& door) {
   const int64_t limit = WaitLengthMs(kAnsiReplySeconds);
   bool bracket = false;
   for (;;) {
-    while (door.serial.CharWaiting()) {
+    for (size_t n = 0; n < kAnsiBytesPerPass && door.serial.CharWaiting(); ++n) {
       const int16_t c = door.serial.ReadChar();
       if (c == '[') bracket = true;
       if (bracket && c == 'R') return true;

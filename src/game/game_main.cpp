@@ -9,6 +9,7 @@
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
 #include "game/exit_sequence.hpp"
+#include "game/league_ledger.hpp"
 #include "game/live_nodes.hpp"
 #include "game/pack_choice.hpp"
 #include "game/pack_places.hpp"
@@ -105,9 +106,27 @@ void DrawMenu(Game& game) {
                   {.fg = 15, .bg = 0, .row = 7, .col = 13, .newlineAfter = 1});
   hw::DisplayText(door, "H = HELP", {.fg = 15, .bg = 0, .row = 11, .col = 13, .newlineAfter = 1});
   DrawLiveMenu(game);
+  if (!JoinedLeagueFolder().empty()) {
+    hw::DisplayText(door, "L = LEAGUE STANDINGS",
+                    {.fg = 15, .bg = 0, .row = 14, .col = 13, .newlineAfter = 1});
+  }
 }
 
-// Prompts until 1, E or H; the menu is not redrawn between tries.
+// The league's standings bulletin, as the last toss wrote it.
+void ShowLeagueStandings(Game& game) {
+  hw::ClearScreen(game.door, 0);
+  const std::string bulletin = JoinedLeagueFolder() + "/" + kLeagueAnsiBulletin;
+  if (hw::FileLength(bulletin)) {
+    hw::ShowAnsiFile(game.door, bulletin, 0, 0);
+  } else {
+    hw::DisplayText(game.door, "No league standings have come in yet.",
+                    {.fg = 12, .bg = 0, .row = 12, .newlineAfter = 1, .centre = 1});
+  }
+  hw::PressEnter(game.door);
+  hw::ClearScreen(game.door, 0);
+}
+
+// Prompts until 1, E or H (or L in a league); the menu is not redrawn between tries.
 std::string ReadMenuChoice(Game& game) {
   for (;;) {
     const hw::InputOptions prompt{.maxLength = 0,
@@ -126,6 +145,7 @@ std::string ReadMenuChoice(Game& game) {
     if (choice == "1" || choice == "E" || choice == "H" || IsLiveMenuKey(game, choice)) {
       return choice;
     }
+    if (choice == "L" && !JoinedLeagueFolder().empty()) return choice;
     EraseRefusedInput(game.door, prompt);
   }
 }
@@ -158,6 +178,8 @@ void MainMenu(Game& game) {
       RunLiveMenuKey(game, choice);
     } else if (choice == "1") {
       if (ChoosePack(game)) PlayRound(game);
+    } else if (choice == "L") {
+      ShowLeagueStandings(game);
     } else if (choice == "H") {
       hw::ClearScreen(game.door, 0);
       hw::ShowFile(game.door, "HELP.DAT", 0, 0);

@@ -7,6 +7,7 @@
 #include "door/pause_prompts.hpp"
 #include "game/daily_limits.hpp"
 #include "game/exit_sequence.hpp"
+#include "game/league_ledger.hpp"
 #include "game/live_nodes.hpp"
 #include "game/pack_places.hpp"
 #include "game/player_file.hpp"
@@ -65,6 +66,12 @@ std::string ReadRoundKey(Game& game) {
 void Save(Game& game) {
   game.trivia.playerFilePath = kPlayerFileName;
   SavePlayer(game.trivia, game.door.session.userName, game.door.clock.Now());
+  RecordLeagueRound({.playerName = game.trivia.playerName,
+                     .points = game.trivia.roundPoints,
+                     .answered = game.trivia.roundAnswered,
+                     .node = game.door.session.nodeNumber});
+  game.trivia.roundPoints = 0;
+  game.trivia.roundAnswered = 0;
 }
 
 // A pack other than ZQ.DAT keeps its place beside the record, which keeps its own.
@@ -173,6 +180,8 @@ void CheckAnswer(Game& game) {
                      hw::Upper(hw::Trim(game.trivia.rightAnswer));
   if (right) game.trivia.scoreText = ScoreAfterRightAnswer(game.trivia.scoreText);
   game.trivia.streak = right ? game.trivia.streak + 1 : 0;
+  game.trivia.roundAnswered += 1;
+  if (right) game.trivia.roundPoints += kPointsPerAnswer;
   hw::DisplayText(game.door, right ? "CORRECT " : "WRONG",
                   {.fg = 14,
                    .bg = 0,

@@ -36,6 +36,10 @@ struct TriviaState {
   // The record's own place while a pack other than ZQ.DAT is played.
   std::string recordQuestionText;
   int32_t streak = 0;  // right answers in a row in this call
+  // This round so far, for the league's ledger: counted here, not from the
+  // score, which stops at its limit.
+  int32_t roundPoints = 0;
+  int32_t roundAnswered = 0;
 };
 
 }  // namespace zq

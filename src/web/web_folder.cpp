@@ -1,6 +1,8 @@
 #include "web/web_folder.hpp"
 
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "console/charset.hpp"
@@ -55,18 +57,45 @@ std::string FailureText(const std::exception& e) {
   return runtime->detail.empty() ? text : text + ": " + runtime->detail;
 }
 
+// The member of an object when it is there and of the type asked for. The file
+// is read from a folder others may write: a lookup never assumes a member (the
+// library's const operator[] has no answer for a missing one).
+const nlohmann::json* Member(const nlohmann::json& object, const char* key,
+                             bool (nlohmann::json::*isType)() const noexcept) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it != object.end() && ((*it).*isType)() ? &*it : nullptr;
+}
+
+std::optional<int> IntMember(const nlohmann::json& object, const char* key) {
+  const nlohmann::json* n = Member(object, key, &nlohmann::json::is_number_integer);
+  if (n == nullptr) return std::nullopt;
+  // Positive numbers are read as unsigned, negative ones as signed.
+  if (n->is_number_unsigned()) {
+    const uint64_t value = n->get<uint64_t>();
+    if (value > static_cast<uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(value);
+  }
+  const int64_t value = n->get<int64_t>();
+  if (value < std::numeric_limits<int>::min()) return std::nullopt;
+  return static_cast<int>(value);
+}
+
 }  // namespace
 
 std::optional<std::vector<WebNode>> ReadWebNodes(const std::string& path) {
   const std::optional<nlohmann::json> doc = ReadJson(path);
-  if (!doc || doc->value("format", "") != "zqtrivia-nodes" || !(*doc)["nodes"].is_array()) {
-    return std::nullopt;
-  }
+  if (!doc) return std::nullopt;
+  const nlohmann::json* format = Member(*doc, "format", &nlohmann::json::is_string);
+  const nlohmann::json* list = Member(*doc, "nodes", &nlohmann::json::is_array);
+  if (format == nullptr || *format != "zqtrivia-nodes" || list == nullptr) return std::nullopt;
   std::vector<WebNode> nodes;
-  for (const nlohmann::json& n : (*doc)["nodes"]) {
-    if (!n.is_object() || !n["node"].is_number_integer() || !n["caller"].is_string()) continue;
-    nodes.push_back({n["node"].get<int>(), Cp437FromUtf8(n["caller"].get<std::string>()),
-                     n.value("minutes_in_door", 0)});
+  for (const nlohmann::json& n : *list) {
+    const std::optional<int> node = IntMember(n, "node");
+    const nlohmann::json* caller = Member(n, "caller", &nlohmann::json::is_string);
+    if (!node || caller == nullptr) continue;
+    nodes.push_back({*node, Cp437FromUtf8(caller->get<std::string>()),
+                     IntMember(n, "minutes_in_door").value_or(0)});
   }
   return nodes;
 }

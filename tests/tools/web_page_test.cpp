@@ -161,6 +161,38 @@ void WriteTopTenFile(const hwtest::TempDir& dir) {
   dir.Write("ZQKWZ1.BUL", list);
 }
 
+// nodes.json lies in the web server's folder, where others may write: whatever
+// it holds, the page is still written, with the entries that are whole.
+TEST(WebNodesFile, AFileOfAnyShapeKeepsOnlyWholeEntries) {
+  const std::string kWhole = R"({"node": 3, "caller": "ANN", "minutes_in_door": 4})";
+  const std::vector<zq::WebNode> kAnn = {{3, "ANN", 4}};
+  const struct {
+    std::string text;
+    std::optional<std::vector<zq::WebNode>> nodes;
+  } kCases[] = {
+      {R"({"format": "zqtrivia-nodes"})", std::nullopt},
+      {R"({"format": "zqtrivia-nodes", "nodes": {}})", std::nullopt},
+      {R"({"format": 7, "nodes": []})", std::nullopt},
+      {R"({"format": "zqtrivia-nodes", "nodes": [{}, [], 5, )" + kWhole + "]}", kAnn},
+      {R"({"format": "zqtrivia-nodes", "nodes": [{"caller": "X"}, {"node": 1}, )" + kWhole + "]}",
+       kAnn},
+      {R"({"format": "zqtrivia-nodes", "nodes": [{"node": 1, "caller": "X",
+           "minutes_in_door": "many"}, )" + kWhole + "]}",
+       std::vector<zq::WebNode>{{1, "X", 0}, {3, "ANN", 4}}},
+      {R"({"format": "zqtrivia-nodes", "nodes": [{"node": 1e300, "caller": "X"},
+           {"node": 99999999999, "caller": "Y"}, )" + kWhole + "]}",
+       kAnn},
+  };
+  for (const auto& c : kCases) {
+    hwtest::TempDir dir;
+    dir.Write("nodes.json", c.text);
+    std::optional<std::vector<zq::WebNode>> nodes;
+    EXPECT_NO_THROW(nodes = zq::ReadWebNodes(dir.File("nodes.json"))) << c.text;
+    EXPECT_EQ(nodes, c.nodes) << c.text;
+    EXPECT_NO_THROW(zq::WriteWebFolder(dir.Path(), FixtureBoard())) << c.text;
+  }
+}
+
 TEST(WebTool, WritesTheFolderFromTheDoorsTopTen) {
   hwtest::TempDir dir;
   std::filesystem::create_directory(dir.File("site"));
