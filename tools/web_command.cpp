@@ -9,6 +9,7 @@
 #include "bulletin/top_ten.hpp"
 #include "file_problem.hpp"
 #include "game/game_main.hpp"
+#include "league/board.hpp"
 #include "monitor/monitor_socket.hpp"
 #include "monitor_client.hpp"
 #include "platform/clock.hpp"
@@ -61,6 +62,12 @@ std::string BoardNameFromFolder(const std::string& dir) {
   return Utf8ToCp437Closest(doc["board"].get<std::string>(), replaced).value_or("");
 }
 
+// A write into dir failed: what is wrong, seen from a file in it, so that a
+// folder that is not there is named as such and not as a missing file.
+std::string FolderProblem(const std::string& dir, const hw::RuntimeError& e) {
+  return FileProblemText(dir + "/" + zq::kWebTopTenFile, e);
+}
+
 hw::LocalTime Now() { return hw::RealClock().Now(); }
 
 std::vector<zq::WebNode> LiveNodes() {
@@ -104,10 +111,10 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
         board.topTen = *table;
         board.made = Now();
         try {
-          zq::WriteWebNodes(dir, board, nodes);
+          zq::WriteWebNodes(dir, board, nodes, league::StandingsHold);
           shown = nodes;
         } catch (const hw::RuntimeError& e) {
-          err << "zqtool: " << dir << ": " << FileProblemText(dir, e) << "\n";
+          err << "zqtool: " << dir << ": " << FolderProblem(dir, e) << "\n";
         }
       }
     }
@@ -132,9 +139,9 @@ int WebCommand(const std::string& dir, const std::optional<std::string>& boardNa
   }
   if (watch) return Watch(dir, board, dataFile, out, err);
   try {
-    zq::WriteWebFolder(dir, board);
+    zq::WriteWebFolder(dir, board, league::StandingsHold);
   } catch (const hw::RuntimeError& e) {
-    err << "zqtool: " << dir << ": " << FileProblemText(dir, e) << "\n";
+    err << "zqtool: " << dir << ": " << FolderProblem(dir, e) << "\n";
     return kExitUsage;
   }
   out << "wrote " << zq::kWebIndexFile << " and " << zq::kWebTopTenFile << " to " << dir << "\n";

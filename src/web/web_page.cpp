@@ -39,6 +39,7 @@ col.place{width:14ch}col.name{width:46ch}col.score{width:10ch}col.rest{width:10c
 .top-ten .name{padding-left:1ch;overflow:hidden}
 .list td,.list th{padding:0 1ch 0 0}
 .list th{color:#ff5}
+.list .flagged td:last-child{color:#f55}
 footer{color:#555;font-size:.75em;margin-top:2em}
 @media (max-width:40rem){.screen{width:auto;font-size:14px;line-height:1.25}
 .row{white-space:normal;text-align:center}.rule{white-space:nowrap;text-align:left}
@@ -68,11 +69,6 @@ std::string IsoStamp(const hw::LocalTime& t) {
 std::string MonthName(const hw::LocalTime& t) {
   const int m = t.month >= 1 && t.month <= 12 ? t.month : 1;
   return std::string(kMonths[m - 1]) + " " + std::to_string(t.year);
-}
-
-// A name as the bulletins print it: control bytes blanked, cut to their width.
-std::string ListedName(const std::string& name) {
-  return hw::NameForOthers(name).substr(0, kBulletinNameWidth);
 }
 
 std::string Row(const char* colour, std::string_view cp437, const char* extra = "") {
@@ -120,6 +116,10 @@ std::string NodesSection(const std::vector<WebNode>& nodes) {
 }
 
 }  // namespace
+
+std::string ListedName(const std::string& name) {
+  return hw::NameForOthers(name).substr(0, kBulletinNameWidth);
+}
 
 std::string Utf8Text(std::string_view cp437) {
   std::string out;

@@ -43,6 +43,8 @@ struct WebBoard {
 std::string HtmlText(std::string_view cp437);
 // CP437 bytes as UTF-8, as the JSON files carry names.
 std::string Utf8Text(std::string_view cp437);
+// A name as the bulletins print it: control bytes blanked, cut to their width.
+std::string ListedName(const std::string& name);
 
 std::string TopTenJson(const WebBoard& board);
 std::string NodesJson(const std::vector<WebNode>& nodes, const hw::LocalTime& made);

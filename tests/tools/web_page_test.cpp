@@ -13,6 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "league/board.hpp"
+#include "league/league_format.hpp"
+#include "league/signature.hpp"
 #include "monitor/monitor_protocol.hpp"
 #include "monitor/monitor_socket.hpp"
 #include "run_tool.hpp"
@@ -48,7 +51,7 @@ struct WebFolder : ::testing::Test {
   void SetUp() override {
     zq::WebBoard board = FixtureBoard();
     board.nodes = std::vector<zq::WebNode>{{2, kHostile, 7}};
-    zq::WriteWebFolder(dir.Path(), board);
+    zq::WriteWebFolder(dir.Path(), board, nullptr);
     dir.Write("nodes.json", zq::NodesJson(*board.nodes, board.made));
   }
   tooltest::ToolRun Chromium(const std::vector<std::string>& what) {
@@ -155,6 +158,150 @@ TEST_F(WebFolder, TheScreenshotMatchesTheReference) {
   EXPECT_LT(std::stod(diff.out), 0.005) << diff.out << "(HW_UPDATE_WEB_REFERENCE=1 remakes it)";
 }
 
+// A board that joined a league (LEAGUE.CFG naming its league folder, the
+// folder's league.conf) and the hub's standings tossed into it, as zqtool's
+// league commands leave them: a hostile name on another board, flagged, and a
+// player of this board with CP437 box characters.
+struct LeagueFiles {
+  const hwtest::TempDir& dir;
+  league::KeyPair hub = league::NewKeyPair();
+  league::Standings standings{
+      "ZQ-TEST",
+      "2026-12",
+      3,
+      1798000000,
+      false,
+      {{"99:1/101@zqnet", 4, 1798000000, {}}},
+      {{1, "99:1/102@zqnet", {kHostile, 120, 12, 3}, {"points-over-answered"}},
+       {2, "99:1/101@zqnet", {"JANE ╔═╗", 90, 9, 2}, {}},
+       {3, "99:1/103@zqnet", {"Müller", 40, 4, 1}, {}}},
+      3};
+  explicit LeagueFiles(const hwtest::TempDir& d) : dir(d) {
+    std::filesystem::create_directory(dir.File("lg"));
+    league::BoardSettings s;
+    s.league = "ZQ-TEST";
+    s.address = "99:1/101@zqnet";
+    s.hub = "99:1/100@zqnet";
+    s.hubKey = hub.publicHex;
+    s.filebox = dir.File("lg/obox");
+    s.inbound = dir.File("lg/in");
+    league::SaveBoardSettings(dir.File("lg"), s);
+    dir.Write("LEAGUE.CFG", dir.File("lg") + "\r\n");
+    Toss(Sealed(league::ToJson(standings)));
+  }
+  std::string Sealed(const nlohmann::json& payload) const {
+    return league::Seal(league::kStandingsKind, "99:1/100@zqnet", payload, hub.secretHex);
+  }
+  void Toss(const std::string& bytes) const { dir.Write("lg/league.json", bytes); }
+};
+
+struct LeagueOnThePage : WebFolder {
+  std::unique_ptr<LeagueFiles> files;
+  void SetUp() override {
+    WebFolder::SetUp();
+    files = std::make_unique<LeagueFiles>(dir);
+    zq::WriteWebFolder(dir.Path(), FixtureBoard(), league::StandingsHold);
+  }
+};
+
+TEST_F(LeagueOnThePage, TheBrowserShowsTheStandingsAsText) {
+  const auto run = Chromium({"--dump-dom"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string& dom = run.out;
+  EXPECT_EQ(dom.find("<script"), std::string::npos);
+  const char* shown[] = {
+      "<h2>League ZQ-TEST, season 2026-12</h2>",
+      "<tr class=\"cyan flagged\"><td>1.</td><td>&lt;script&gt;alert('x')&lt;/script&gt; &amp; "
+      "\"Q\"</td><td>99:1/102@zqnet</td><td>120</td><td>flagged</td></tr>",
+      "<tr class=\"green\"><td>2.</td><td>JANE ╔═╗</td><td>99:1/101@zqnet</td><td>90</td>"
+      "<td>this board</td></tr>",
+      "<tr class=\"cyan\"><td>3.</td><td>Müller</td><td>99:1/103@zqnet</td><td>40</td><td></td>",
+  };
+  for (const char* text : shown) EXPECT_NE(dom.find(text), std::string::npos) << text << dom;
+  const auto tidy = RunProgram("tidy", {"-e", "-q", dir.File("index.html")});
+  EXPECT_EQ(tidy.exitCode, 0) << tidy.out << tidy.err;
+}
+
+TEST_F(LeagueOnThePage, LeagueJsonFollowsItsSchema) {
+  const std::string schema = ZQ_SOURCE_DIR "/docs/web/league.schema.json";
+  const auto run =
+      RunProgram("/usr/bin/python3", {kCheck, "schema", schema, dir.File("league.json")});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  nlohmann::json doc = nlohmann::json::parse(dir.Read("league.json"));
+  EXPECT_EQ(doc["board"], "99:1/101@zqnet");
+  ASSERT_EQ(doc["players"].size(), 3u);
+  EXPECT_EQ(doc["players"][0]["name"], kHostile);
+  EXPECT_EQ(doc["players"][0]["flagged"], true);
+  EXPECT_EQ(doc["players"][1]["name"], "JANE ╔═╗");
+  EXPECT_EQ(doc["players"][1]["this_board"], true);
+
+  doc["season"] = "2026-13";
+  doc["players"][0]["points"] = "120";
+  dir.Write("broken.json", doc.dump());
+  const auto broken =
+      RunProgram("/usr/bin/python3", {kCheck, "schema", schema, dir.File("broken.json")});
+  EXPECT_EQ(broken.exitCode, 1) << broken.out << broken.err;
+}
+
+// The standings came over the network: a file that is not the hub's whole,
+// signed standings of this league leaves the page as it is without a league.
+TEST(WebLeagueFile, OnlyTheHubsSignedStandingsOfThisLeagueAreShown) {
+  hwtest::TempDir dir;
+  const LeagueFiles files(dir);
+  const std::string whole = dir.Read("lg/league.json");
+  league::Standings other = files.standings;
+  other.league = "OTHER";
+  std::string tampered = whole;
+  tampered.replace(tampered.find("120"), 3, "920");
+  nlohmann::json badRows = league::ToJson(files.standings);
+  badRows["players"][0]["rank"] = "1";
+  badRows["players"][2]["points"] = 1e300;
+  const struct {
+    const char* what;
+    std::string bytes;
+    zq::StandingsCheck check;
+    size_t rows;  // 0: no league section
+  } kCases[] = {
+      {"whole", whole, league::StandingsHold, 3},
+      {"points changed after signing", tampered, league::StandingsHold, 0},
+      {"signed by another key",
+       league::Seal(league::kStandingsKind, "99:1/100@zqnet", league::ToJson(files.standings),
+                    league::NewKeyPair().secretHex),
+       league::StandingsHold, 0},
+      {"another league's", files.Sealed(league::ToJson(other)), league::StandingsHold, 0},
+      {"another league's, unchecked", files.Sealed(league::ToJson(other)), nullptr, 0},
+      {"not JSON", "{\"zqleague\": 1,", nullptr, 0},
+      {"over 1 MiB", std::string(2 << 20, ' ') + whole, nullptr, 0},
+      {"rows of the wrong types, unchecked", files.Sealed(badRows), nullptr, 1},
+      {"the envelope's payload an object", R"({"zqleague":1,"kind":"standings","payload":{}})",
+       nullptr, 0},
+  };
+  for (const auto& c : kCases) {
+    files.Toss(c.bytes);
+    std::filesystem::remove(dir.File("league.json"));
+    std::optional<zq::WebLeague> shown;
+    EXPECT_NO_THROW(shown = zq::ReadJoinedLeague(c.check)) << c.what;
+    EXPECT_EQ(shown ? shown->rows.size() : 0, c.rows) << c.what;
+    EXPECT_NO_THROW(zq::WriteWebFolder(dir.Path(), FixtureBoard(), c.check)) << c.what;
+    EXPECT_EQ(dir.Read("index.html").find("class=\"league\"") != std::string::npos, c.rows > 0)
+        << c.what;
+    EXPECT_EQ(std::filesystem::exists(dir.File("league.json")), c.rows > 0) << c.what;
+  }
+}
+
+// Without a league joined (no LEAGUE.CFG, or one naming no folder) the page is
+// the page without a league, byte for byte, and no league.json is written.
+TEST(WebLeagueFile, NoLeagueJoinedLeavesThePageAsItWas) {
+  for (const char* link : {"", "\r\n", "/nonexistent/league\r\n"}) {
+    hwtest::TempDir dir;
+    if (*link != '\0') dir.Write("LEAGUE.CFG", link);
+    zq::WriteWebFolder(dir.Path(), FixtureBoard(), league::StandingsHold);
+    zq::WebBoard board = FixtureBoard();
+    EXPECT_EQ(dir.Read("index.html"), zq::IndexHtml(board)) << link;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("league.json"))) << link;
+  }
+}
+
 void WriteTopTenFile(const hwtest::TempDir& dir) {
   std::string list = "ZQKWZ1.BLT\r\n 120 ,John Doe\r\n";
   for (int i = 0; i < 9; ++i) list += "0,NO NAME\r\n";
@@ -189,7 +336,7 @@ TEST(WebNodesFile, AFileOfAnyShapeKeepsOnlyWholeEntries) {
     std::optional<std::vector<zq::WebNode>> nodes;
     EXPECT_NO_THROW(nodes = zq::ReadWebNodes(dir.File("nodes.json"))) << c.text;
     EXPECT_EQ(nodes, c.nodes) << c.text;
-    EXPECT_NO_THROW(zq::WriteWebFolder(dir.Path(), FixtureBoard())) << c.text;
+    EXPECT_NO_THROW(zq::WriteWebFolder(dir.Path(), FixtureBoard(), nullptr)) << c.text;
   }
 }
 
@@ -214,9 +361,30 @@ TEST(WebTool, WritesTheFolderFromTheDoorsTopTen) {
            {"web"}, {"web", "a", "b"}, {"web", "a", "--board"}, {"web", "a", "--all"}}) {
     EXPECT_EQ(RunTool(args).exitCode, 2) << args.back();
   }
-  const auto unwritable = RunTool({"web", "ZQKWZ1.BUL/site"});
-  EXPECT_EQ(unwritable.exitCode, 2);
-  EXPECT_NE(unwritable.err.find("ZQKWZ1.BUL/site"), std::string::npos) << unwritable.err;
+  // The folder is the sysop's to make; one that is not there is named as a folder.
+  for (const std::string folder : {"ZQKWZ1.BUL/site", "nowhere"}) {
+    const auto unwritable = RunTool({"web", folder});
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_NE(unwritable.err.find(": no such folder " + folder + "\n"), std::string::npos)
+        << unwritable.err;
+  }
+}
+
+TEST(WebTool, ShowsTheJoinedLeagueOnlyAsTheHubSignedIt) {
+  hwtest::TempDir dir;
+  WriteTopTenFile(dir);
+  const LeagueFiles files(dir);
+  std::filesystem::create_directory(dir.File("site"));
+  ASSERT_EQ(RunTool({"web", "site"}).exitCode, 0);
+  EXPECT_NE(dir.Read("site/index.html").find("<td>JANE ╔═╗</td><td>99:1/101@zqnet</td><td>90</td>"),
+            std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("site/league.json")));
+
+  std::string tampered = dir.Read("lg/league.json");
+  tampered.replace(tampered.find("JANE"), 4, "JOHN");
+  files.Toss(tampered);
+  ASSERT_EQ(RunTool({"web", "site"}).exitCode, 0);
+  EXPECT_EQ(dir.Read("site/index.html").find("class=\"league\""), std::string::npos);
 }
 
 // A stand-in door on node 3's monitor socket: it answers every monitor with
