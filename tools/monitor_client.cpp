@@ -235,7 +235,9 @@ int ListMonitoredNodes(std::ostream& out, std::ostream& err) {
         << hw::PadField(Cp437ToUtf8(status->caller), 25) << "  "
         << hw::PadLeft(hw::PlainNumber(status->minutesLeft), 4) << "  "
         << hw::PadField(Shown(status->line), 16) << "  "
-        << hw::PadLeft(hw::PlainNumber(status->minutesInDoor), 4) << " min\n";
+        << hw::PadLeft(hw::PlainNumber(status->minutesInDoor), 4) << " min"
+        << (status->duelNode > 0 ? "  duels node " + hw::PlainNumber(status->duelNode) : "")
+        << "\n";
   }
   if (!any) err << "zqtool: no door is running (monitor folder " << folder << ")\n";
   return any ? kExitOk : kExitFailed;

@@ -15,6 +15,7 @@
 #include "league_cli.hpp"
 #include "monitor_client.hpp"
 #include "pack_list.hpp"
+#include "game/duel_results.hpp"
 #include "game/game_main.hpp"
 #include "game/game_options.hpp"
 #include "game/player_record.hpp"
@@ -128,16 +129,23 @@ constexpr Command kCommands[] = {
   line and the same 25 rows follow as one hex pair per cell: the attribute,
   background (plus 8 for blink) in the first digit, foreground in the second.
 )"},
+    {"duels", "[DUELS.LOG]", "print the duel ladder from the duels' log",
+     R"(  With live nodes on, each duel between two nodes is one line of DUELS.LOG in
+  the door's folder (date, time, each side's node, caller, points and ms, the
+  winner first, then points, time, draw or forfeit, separated by tabs). The
+  ladder ranks the callers by duels won, then drawn, then points; the door
+  writes the same ladder to DUELS.BUL after every duel.
+)"},
     {"monitor", "[NODE]", "list the running nodes, or watch one node's console",
      R"(  Without NODE, one line per node whose door is running: node, caller, minutes
-  left, line, minutes in the door. With NODE, that node's local screen and its
-  two status rows, live, in this terminal (80 x 25 or larger), and the sysop
-  keys of the live session as on the door's own console: Up/Down, Right/Left,
-  Home, F3, F4, F7, F8, F9, F10 (chat: type here, ESC ends it), Alt-N, Alt-X. F5
-  is not offered. Ctrl-] detaches and leaves the call as it was. The doors'
-  sockets are in the folder "monitor" of the installation (run zqtool there), or
-  in the folder HATCHWORK_MONITOR_DIR names; only the doors' own user and root
-  are let in.
+  left, line, minutes in the door, and the node it duels, if any. With NODE,
+  that node's local screen and its two status rows, live, in this terminal
+  (80 x 25 or larger), and the sysop keys of the live session as on the door's
+  own console: Up/Down, Right/Left, Home, F3, F4, F7, F8, F9, F10 (chat: type
+  here, ESC ends it), Alt-N, Alt-X. F5 is not offered. Ctrl-] detaches and
+  leaves the call as it was. The doors' sockets are in the folder "monitor" of
+  the installation (run zqtool there), or in the folder HATCHWORK_MONITOR_DIR
+  names; only the doors' own user and root are let in.
 )"},
     {"web", "DIR [--board NAME] [--watch]", "write the top ten as a web page and JSON to DIR",
      R"(  Run in the door's folder: its top ten (ZQKWZ1.BUL) becomes DIR/index.html (the
@@ -531,7 +539,10 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
   const std::string name = command.name;
   const auto usage = [&] { return Usage("usage: " + CommandUsage(command)); };
   const std::string optionsFile = zq::kOptionsFileName;
-  const std::string* fileInUse = args.size() > 1 ? &args[1] : &optionsFile;
+  const std::string duelLog = args.size() > 1 ? args[1] : zq::kDuelLogName;
+  const std::string* fileInUse = name == "duels"   ? &duelLog
+                                 : args.size() > 1 ? &args[1]
+                                                   : &optionsFile;
   try {
     if (name == "compile") {
       if (!ArgumentsFit(args, 2, 2)) return usage();
@@ -554,6 +565,13 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
       return ScreenDump(args);
     }
     if (name == "monitor") return Monitor(args);
+    if (name == "duels") {
+      if (!ArgumentsFit(args, 0, 1)) return usage();
+      for (const std::string& line : zq::DuelLadder(hw::ReadWholeFile(duelLog))) {
+        std::cout << zqtool::Cp437ToUtf8(line) << "\n";
+      }
+      return kExitOk;
+    }
     if (name == "web") {
       const std::optional<int> status = Web(args);
       return status ? *status : usage();
