@@ -23,7 +23,7 @@ zq::WebBoard Board() {
 void BM_WebFolderTopTen(benchmark::State& state) {
   hwbench::ScratchDir dir;
   const zq::WebBoard board = Board();
-  for (auto _ : state) zq::WriteWebFolder(dir.Path(), board);
+  for (auto _ : state) zq::WriteWebFolder(dir.Path(), board, nullptr);
 }
 BENCHMARK(BM_WebFolderTopTen)->Unit(benchmark::kMicrosecond);
 
@@ -33,7 +33,7 @@ void BM_WebFolderWithPlayers(benchmark::State& state) {
   for (int n = 1; n <= state.range(0); ++n)
     nodes.push_back({n, "Caller <" + std::to_string(n) + ">", n % 60});
   const zq::WebBoard board = Board();
-  for (auto _ : state) zq::WriteWebNodes(dir.Path(), board, nodes);
+  for (auto _ : state) zq::WriteWebNodes(dir.Path(), board, nodes, nullptr);
 }
 BENCHMARK(BM_WebFolderWithPlayers)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

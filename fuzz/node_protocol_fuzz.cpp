@@ -41,8 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Clean(n->fromCaller, hw::kNameForOthersBytes) && Clean(n->text, hw::kMaxNoteBytes),
         "a line not cleaned");
   }
+  if (const auto c = hw::DecodeChallenge(*packet)) {
+    hwfuzz::Check(
+        Clean(c->fromCaller, hw::kNameForOthersBytes) && c->questions.size() == hw::kDuelQuestions,
+        "a challenge not cleaned or not of ten questions");
+  }
+  if (const auto a = hw::DecodeDuelAnswer(*packet)) {
+    hwfuzz::Check(Clean(a->caller, hw::kNameForOthersBytes), "a duel answer's name not cleaned");
+  }
+  if (const auto p = hw::DecodeProgress(*packet)) {
+    hwfuzz::Check(
+        p->answered >= 0 && static_cast<size_t>(p->answered) <= hw::kDuelQuestions && p->ms >= 0,
+        "progress out of range");
+  }
   RoundTrip(*packet, hw::DecodePresence, hw::EncodePresence);
   RoundTrip(*packet, hw::DecodeNote, hw::EncodeNote);
   RoundTrip(*packet, hw::DecodeReceipt, hw::EncodeReceipt);
+  RoundTrip(*packet, hw::DecodeChallenge, hw::EncodeChallenge);
+  RoundTrip(*packet, hw::DecodeDuelAnswer, hw::EncodeDuelAnswer);
+  RoundTrip(*packet, hw::DecodeProgress, hw::EncodeProgress);
   return 0;
 }

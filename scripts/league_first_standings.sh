@@ -67,7 +67,7 @@ for _ in $(seq 100); do [ -f "$W/hub/binkd.pid" ] && break; sleep 0.05; done
 sleep 0.2
 # A round played on the board, as the door writes it.
 printf '%s\tAnn\t30\t4\t1\t0123456789abcdef\r\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" >"$W/board/league/LEAGUE.LOG"
-run "$ZQTOOL" league send --poll
+run "$ZQTOOL" league send --poll --wait 20
 
 if [ -s "$W/board/league/league.json" ] && grep -q '"Ann' "$W/board/league/league.json" && [ "$count" -le 5 ]; then
   echo "first standings after $count commands"

@@ -52,7 +52,8 @@ fi
 
 echo "This terminal is $cols x $rows; the door needs 80 x 25, so it runs in its own"
 echo "80 x 25 tmux session shown here. The view follows the cursor, so the bottom row"
-echo "(the sysop's second status row) may be out of sight. The session ends with the game."
+echo "(the sysop's second status row) may be out of sight. The session ends with"
+echo "the game."
 read -r -p "Press Enter to start. " _ || true
 
 # A private tmux server (its own socket, no prefix key, so that every key

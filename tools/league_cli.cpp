@@ -136,13 +136,14 @@ int Send(const Options& o) {
                                : "still queued: the hub was not reached\n");
   auto taken = league::TossStandings(dir, Now());
   // A hub that tosses in its exec hook has the answer ready within moments of
-  // the delivery, but not always by the end of that session: ask again a few
-  // times, a second apart, before saying none came.
-  constexpr int kAnswerPolls = 5;
-  for (int poll = 0; poll < kAnswerPolls && queued.empty() && taken.taken.empty() &&
-                     taken.refused.empty();
-       ++poll) {
-    if (poll > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+  // the delivery, but not always by the end of that session: poll once more,
+  // and with --wait SECONDS go on asking, a second apart, until it came.
+  const int waitSeconds = hw::TextToInt16Clamped(o.Value("--wait", "0"));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+  for (bool first = true; queued.empty() && taken.taken.empty() && taken.refused.empty() &&
+                          (first || std::chrono::steady_clock::now() < until);
+       first = false) {
+    if (!first) std::this_thread::sleep_for(std::chrono::seconds(1));
     league::PollNode(s.binkd, s.binkdConf, s.hub, s.pollSeconds);
     taken = league::TossStandings(dir, Now());
   }

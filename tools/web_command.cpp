@@ -9,6 +9,7 @@
 #include "bulletin/top_ten.hpp"
 #include "file_problem.hpp"
 #include "game/game_main.hpp"
+#include "league/board.hpp"
 #include "monitor/monitor_socket.hpp"
 #include "monitor_client.hpp"
 #include "platform/clock.hpp"
@@ -28,6 +29,9 @@ constexpr long kWatchStepMs = 1000;
 // A running door is asked for its status again after this many steps, for its
 // minutes in the game; a door starting or ending shows at the next step.
 constexpr int kStatusEverySteps = 30;
+// How long a step waits for the doors' live-node answers: a stuck door costs
+// the loop no more than this.
+constexpr int kPresencePatienceMs = 200;
 
 volatile sig_atomic_t gStop = 0;
 void OnStop(int) { gStop = 1; }
@@ -61,12 +65,28 @@ std::string BoardNameFromFolder(const std::string& dir) {
   return Utf8ToCp437Closest(doc["board"].get<std::string>(), replaced).value_or("");
 }
 
+// A write into dir failed: what is wrong, seen from a file in it, so that a
+// folder that is not there is named as such and not as a missing file.
+std::string FolderProblem(const std::string& dir, const hw::RuntimeError& e) {
+  return FileProblemText(dir + "/" + zq::kWebTopTenFile, e);
+}
+
 hw::LocalTime Now() { return hw::RealClock().Now(); }
 
-std::vector<zq::WebNode> LiveNodes() {
+// The running doors, with what their callers are doing where a door said so.
+std::vector<zq::WebNode> LiveNodes(const std::vector<hw::NodePresence>& presences) {
   std::vector<zq::WebNode> nodes;
-  for (const hw::NodeStatus& s : RunningNodes())
-    nodes.push_back({s.node, s.caller, s.minutesInDoor});
+  for (const hw::NodeStatus& s : RunningNodes()) {
+    zq::WebNode node{.node = s.node, .caller = s.caller, .minutesInDoor = s.minutesInDoor};
+    const auto p = std::find_if(presences.begin(), presences.end(),
+                                [&](const hw::NodePresence& each) { return each.node == s.node; });
+    if (p != presences.end()) {
+      node.activity = std::string(hw::ActivityName(p->activity));
+      node.question = p->question;
+      node.score = p->score;
+    }
+    nodes.push_back(std::move(node));
+  }
   return nodes;
 }
 
@@ -83,6 +103,7 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
   std::optional<std::vector<zq::WebNode>> shown;
   std::vector<int> sockets;
+  std::vector<hw::NodePresence> presences;
   out << "zqtool: watching the monitor folder " << hw::MonitorFolder() << " for " << dir
       << " (Ctrl-C stops)\n"
       << std::flush;
@@ -92,9 +113,11 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
   }
   for (int step = 0; !gStop; ++step) {
     const std::vector<int> now = hw::MonitorSocketNodes(hw::MonitorFolder());
-    if (!shown || now != sockets || step % kStatusEverySteps == 0) {
+    std::vector<hw::NodePresence> doing = AskPresences(kPresencePatienceMs);
+    if (!shown || now != sockets || doing != presences || step % kStatusEverySteps == 0) {
       sockets = now;
-      std::vector<zq::WebNode> nodes = LiveNodes();
+      presences = std::move(doing);
+      std::vector<zq::WebNode> nodes = LiveNodes(presences);
       const std::optional<zq::TopTenTable> table = ReadTopTen(dataFile, err);
       if (table && (nodes != shown || table->size() != board.topTen.size() ||
                     !std::equal(table->begin(), table->end(), board.topTen.begin(),
@@ -104,10 +127,10 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
         board.topTen = *table;
         board.made = Now();
         try {
-          zq::WriteWebNodes(dir, board, nodes);
+          zq::WriteWebNodes(dir, board, nodes, league::StandingsHold);
           shown = nodes;
         } catch (const hw::RuntimeError& e) {
-          err << "zqtool: " << dir << ": " << FileProblemText(dir, e) << "\n";
+          err << "zqtool: " << dir << ": " << FolderProblem(dir, e) << "\n";
         }
       }
     }
@@ -132,9 +155,9 @@ int WebCommand(const std::string& dir, const std::optional<std::string>& boardNa
   }
   if (watch) return Watch(dir, board, dataFile, out, err);
   try {
-    zq::WriteWebFolder(dir, board);
+    zq::WriteWebFolder(dir, board, league::StandingsHold);
   } catch (const hw::RuntimeError& e) {
-    err << "zqtool: " << dir << ": " << FileProblemText(dir, e) << "\n";
+    err << "zqtool: " << dir << ": " << FolderProblem(dir, e) << "\n";
     return kExitUsage;
   }
   out << "wrote " << zq::kWebIndexFile << " and " << zq::kWebTopTenFile << " to " << dir << "\n";

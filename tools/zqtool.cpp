@@ -15,6 +15,7 @@
 #include "league_cli.hpp"
 #include "monitor_client.hpp"
 #include "pack_list.hpp"
+#include "game/duel_results.hpp"
 #include "game/game_main.hpp"
 #include "game/game_options.hpp"
 #include "game/player_record.hpp"
@@ -48,7 +49,8 @@ struct Command {
 
 constexpr const char* kSourceFormat = R"(Question source (UTF-8 text, stored in code page 437):
   One question per block; blocks are separated by blank lines. Lines whose first
-  non-blank character is # are comments. Each block has six lines, keys in any case:
+  non-blank character is # are comments. Each block has six lines, keys in any
+  case:
 
     Q: Which planet is known as the red planet?
     A: Venus
@@ -58,46 +60,48 @@ constexpr const char* kSourceFormat = R"(Question source (UTF-8 text, stored in 
     Answer: B
 
   A question with two answers (true or false) leaves out C: and D: and has the
-  answer A or B. Questions are numbered 1, 2, 3 ... in source order (at most 999).
-  A question is at most 79 characters (an 80th would wrap on the round's screen),
-  each answer at most 25, the right answer one of A to D. Any error is reported with its line number, and then nothing is
-  written; the question file is replaced only when the whole source is correct.
+  answer A or B. Questions are numbered 1, 2, 3 ... in source order (at most
+  999). A question is at most 79 characters (an 80th would wrap on the round's
+  screen), each answer at most 25, the right answer one of A to D. Any error is
+  reported with its line number, and then nothing is written; the question file
+  is replaced only when the whole source is correct.
 )";
 
 constexpr Command kCommands[] = {
     {"compile", "SOURCE ZQ.DAT", "compile the question source into the question file",
      kSourceFormat},
-    {"check", "[ZQ.DAT]", "report what the game would do wrong with a question file",
+    {"check", "[ZQ.DAT]", "find what the game would get wrong in a question file",
      R"(  Without a file, every question pack of ZQOPTS.CFG in the current folder is
   checked (ZQ.DAT alone when there is no ZQOPTS.CFG). Names every question the
-  game would never ask (duplicate or zero-padded
-  numbers, numbers after a gap, no question 1), right answers that are not A to D,
-  questions over 79 characters (they wrap on the screen), answers that fill their
-  whole field and may have been cut, and a partial record at the end. It warns
-  when the right answers, in the order they are asked, follow a short cycle a
-  caller could guess (the letter after the last right one, the same letter every
-  few questions); warnings leave the exit status 0. A question source text is not
-  a question file: compile it first.
+  game would never ask (duplicate or zero-padded numbers, numbers after a gap,
+  no question 1), right answers that are not A to D, questions over 79
+  characters (they wrap on the screen), answers that fill their whole field and
+  may have been cut, and a partial record at the end. It warns when the right
+  answers, in the order they are asked, follow a short cycle a caller could
+  guess (the letter after the last right one, the same letter every few
+  questions); warnings leave the exit status 0. A question source text is not a
+  question file: compile it first.
 )"},
     {"import", "FILE SOURCE|--pack NAME [--seed N]",
      "add the questions of a CSV or JSON file to a source",
      R"(  FILE is CSV or JSON, told apart by its name (.csv, .json) or else by its first
   character. CSV: a header line question,a,b,c,d,answer, then one question per
-  record (fields in double quotes may hold commas, line ends and doubled quotes);
-  answer is the letter or the text of the right answer; c and d left empty make a
-  question with two answers. JSON: as trivia databases export it,
+  record (fields in double quotes may hold commas, line ends and doubled
+  quotes); answer is the letter or the text of the right answer; c and d left
+  empty make a question with two answers. JSON: as trivia databases export it,
   {"results":[{"category":..., "type":..., "question":..., "correct_answer":...,
-  "incorrect_answers":[...]}]}, HTML references (&quot; &#039; &eacute;) decoded;
-  the answers are placed in an order fixed by the seed (1 unless given), so the
-  same file always gives the same source, and a true/false question keeps True as
-  A and False as B. Characters code page 437 lacks become their closest ASCII
-  form, with a warning. A question whose field is too long, or that repeats one
-  of the source or of the file, is not imported; each is named with its line or
-  entry. The questions are added to the end of SOURCE (the question source that
-  compile reads; made when missing), numbered after those already there, up to
-  999. The question file itself is never written: compile SOURCE afterwards.
-  With --pack NAME instead of SOURCE, the source is the one ZQOPTS.CFG names for
-  that pack (NAME is the pack's file name, with or without .DAT).
+  "incorrect_answers":[...]}]}, HTML references (&quot; &#039; &eacute;)
+  decoded; the answers are placed in an order fixed by the seed (1 unless
+  given), so the same file always gives the same source, and a true/false
+  question keeps True as A and False as B. Characters code page 437 lacks become
+  their closest ASCII form, with a warning. A question whose field is too long,
+  or that repeats one of the source or of the file, is not imported; each is
+  named with its line or entry. The questions are added to the end of SOURCE
+  (the question source that compile reads; made when missing), numbered after
+  those already there, up to 999. The question file itself is never written:
+  compile SOURCE afterwards. With --pack NAME instead of SOURCE, the source is
+  the one ZQOPTS.CFG names for that pack (NAME is the pack's file name, with or
+  without .DAT).
 )"},
     {"players", "PLAYERS.DAT", "list the players: question number, score, last date", ""},
     {"packs", "", "list the question packs and the players' places",
@@ -107,53 +111,63 @@ constexpr Command kCommands[] = {
   next question of ZQ.DAT from PLAYERS.DAT, of the other packs from ZQPLACES.DAT
   (a position in the player's own order when questions are shuffled).
 )"},
-    {"dropdump", "FILE", "read a drop file as the door does and print the session",
+    {"dropdump", "FILE", "read a drop file as the door does, print the session",
      R"(  FILE is a drop file (DOOR.SYS, PCBOARD.SYS, DORINFO1.DEF, ...) or a door
   configuration file whose name ends in .CFG. For a configuration, its line 1 is
-  printed as written and then as the door reads it: trimmed, upper-cased, and
-  %PCBDRIVE%, %PCBDIR%, %PCBNODE% and %WCNODEID% filled in from the environment
-  variables of those names; a relative path is taken from the current folder, as
-  the door takes it from its own. Every session field the reader set is printed
-  as "name = value", texts in quotes; fields that keep a fresh session's value
+  printed as written and then as the door reads it: trimmed, and %PCBDRIVE%,
+  %PCBDIR%, %PCBNODE% and %WCNODEID% filled in from the environment variables of
+  those names; a relative path is taken from the current folder, as the door
+  takes it from its own. Every session field the reader set is printed as
+  "name = value", texts in quotes; fields that keep a fresh session's value
   (mostly empty, 0 or false) are not listed. The password is shown only as (set)
   or (empty). When the door could not read the file, its message, error number
   and line tag are printed instead.
 )"},
     {"screendump", "FILE [--attrs]", "show a screen file as the local console shows it",
      R"(  The file's bytes go through the door's ANSI console on a blank 80 x 25 screen;
-  the 25 rows are printed as text, trailing blanks cut. With --attrs, an empty line
-  and the same 25 rows follow as one hex pair per cell: the attribute, background
-  (plus 8 for blink) in the first digit, foreground in the second.
+  the 25 rows are printed as text, trailing blanks cut. With --attrs, an empty
+  line and the same 25 rows follow as one hex pair per cell: the attribute,
+  background (plus 8 for blink) in the first digit, foreground in the second.
+)"},
+    {"duels", "[DUELS.LOG]", "print the duel ladder from the duels' log",
+     R"(  With live nodes on, each duel between two nodes is one line of DUELS.LOG in
+  the door's folder (date, time, each side's node, caller, points and ms, the
+  winner first, then points, time, draw or forfeit, separated by tabs). The
+  ladder ranks the callers by duels won, then drawn, then points; the door
+  writes the same ladder to DUELS.BUL after every duel.
 )"},
     {"monitor", "[NODE]", "list the running nodes, or watch one node's console",
      R"(  Without NODE, one line per node whose door is running: node, caller, minutes
-  left, line, minutes in the door. With NODE, that node's local screen and its two
-  status rows, live, in this terminal (80 x 25 or larger), and the sysop keys of
-  the live session as on the door's own console: Up/Down, Right/Left, Home, F3,
-  F4, F7, F8, F9, F10 (chat: type here, ESC ends it), Alt-N, Alt-X. F5 is not
-  offered. Ctrl-] detaches and leaves the call as it was. The doors' sockets are
-  in the folder "monitor" of the installation (run zqtool there), or in the folder
-  HATCHWORK_MONITOR_DIR names; only the doors' own user and root are let in.
+  left, line, minutes in the door, and the node it duels, if any. With NODE,
+  that node's local screen and its two status rows, live, in this terminal
+  (80 x 25 or larger), and the sysop keys of the live session as on the door's
+  own console: Up/Down, Right/Left, Home, F3, F4, F7, F8, F9, F10 (chat: type
+  here, ESC ends it), Alt-N, Alt-X. F5 is not offered. Ctrl-] detaches and
+  leaves the call as it was. The doors' sockets are in the folder "monitor" of
+  the installation (run zqtool there), or in the folder HATCHWORK_MONITOR_DIR
+  names; only the doors' own user and root are let in.
 )"},
     {"web", "DIR [--board NAME] [--watch]", "write the top ten as a web page and JSON to DIR",
      R"(  Run in the door's folder: its top ten (ZQKWZ1.BUL) becomes DIR/index.html (the
   list in the bulletin's colours, an 80-column block in the PC font) and
-  DIR/top10.json; docs/web.md describes both. NAME is the board's name the page
-  shows (without it, the name DIR/top10.json already has). Every file is written
-  to a temporary file and renamed, so a web server never serves half a file. The
-  PC font (Debian's fonts-pc) is copied to DIR when DIR has none. The door writes
-  the same files after every top-ten rewrite when HATCHWORK_WEB_DIR names DIR.
-  With --watch, zqtool keeps running and rewrites DIR/nodes.json and the page's
-  "Who's playing" list whenever a door starts or ends (it asks the doors' monitor
-  sockets, as zqtool monitor does), at most once a second, until stopped.
+  DIR/top10.json; /usr/share/doc/zqtrivia/web.md describes both. NAME is the
+  board's name the page shows (without it, the name DIR/top10.json already has).
+  Every file is written to a temporary file and renamed, so a web server never
+  serves half a file. The PC font (Debian's fonts-pc) is copied to DIR when DIR
+  has none. The door writes the same files after every top-ten rewrite when
+  HATCHWORK_WEB_DIR names DIR. With --watch, zqtool keeps running and rewrites
+  DIR/nodes.json and the page's "Who's playing" list whenever a door starts or
+  ends (it asks the doors' monitor sockets, as zqtool monitor does), at most
+  once a second, until stopped.
 )"},
-    {"league", "COMMAND [OPTIONS]", "an InterBBS league over binkd: a board's and the hub's commands",
+    {"league", "COMMAND [OPTIONS]", "an InterBBS league over binkd: board and hub",
      zqtool::kLeagueHelp},
 };
 
 constexpr const char* kExitStatus =
     "Exit status: 0 success, 1 compile errors, faults found, questions not imported,\n"
-    "or a drop file the door could not read, 2 usage or file errors.\n";
+    "a drop file the door could not read, or no door running for monitor, 2 usage\n"
+    "or file errors.\n";
 
 const Command* FindCommand(const std::string& name) {
   for (const Command& c : kCommands) {
@@ -525,7 +539,10 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
   const std::string name = command.name;
   const auto usage = [&] { return Usage("usage: " + CommandUsage(command)); };
   const std::string optionsFile = zq::kOptionsFileName;
-  const std::string* fileInUse = args.size() > 1 ? &args[1] : &optionsFile;
+  const std::string duelLog = args.size() > 1 ? args[1] : zq::kDuelLogName;
+  const std::string* fileInUse = name == "duels"   ? &duelLog
+                                 : args.size() > 1 ? &args[1]
+                                                   : &optionsFile;
   try {
     if (name == "compile") {
       if (!ArgumentsFit(args, 2, 2)) return usage();
@@ -548,6 +565,13 @@ int RunCommand(const Command& command, const std::vector<std::string>& args) {
       return ScreenDump(args);
     }
     if (name == "monitor") return Monitor(args);
+    if (name == "duels") {
+      if (!ArgumentsFit(args, 0, 1)) return usage();
+      for (const std::string& line : zq::DuelLadder(hw::ReadWholeFile(duelLog))) {
+        std::cout << zqtool::Cp437ToUtf8(line) << "\n";
+      }
+      return kExitOk;
+    }
     if (name == "web") {
       const std::optional<int> status = Web(args);
       return status ? *status : usage();

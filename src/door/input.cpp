@@ -401,6 +401,10 @@ void GetInput(Door& door, const InputOptions& opt) {
       int ms = MsUntilNextPass(door, opt, start, limit);
       if (door.atInputWait) {
         const int turnMs = door.atInputWait(door);
+        if (turnMs == Door::kEndInputNow) {
+          s.inputText.clear();
+          return;
+        }
         if (turnMs >= 0) ms = std::min(ms, turnMs);
       }
       lineHungUp = WaitForActivity(door, ms).lineHungUp;

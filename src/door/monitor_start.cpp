@@ -26,7 +26,8 @@ void ServeMonitors(Door& door) {
                       .caller = s.userName,
                       .minutesLeft = s.minutesRemaining,
                       .line = CallerLineName(s, LineNameForm::kShort),
-                      .minutesInDoor = s.minutesInDoor};
+                      .minutesInDoor = s.minutesInDoor,
+                      .duelNode = door.duelNode};
   };
   door.local.WrapTerminal([&](std::unique_ptr<LocalTerminal> inner) {
     return std::make_unique<MonitorTerminal>(std::move(inner), fd,

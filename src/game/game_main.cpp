@@ -8,6 +8,7 @@
 #include "door/input.hpp"
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
+#include "game/duel.hpp"
 #include "game/exit_sequence.hpp"
 #include "game/league_ledger.hpp"
 #include "game/live_nodes.hpp"
@@ -141,6 +142,7 @@ std::string ReadMenuChoice(Game& game) {
                                   .promptCol = 43,
                                   .echo = 1};
     hw::GetInput(game.door, prompt);
+    if (ChallengeWaiting(game)) return kChallengedChoice;
     std::string choice = hw::Upper(game.door.session.inputText);
     if (choice == "1" || choice == "E" || choice == "H" || IsLiveMenuKey(game, choice)) {
       return choice;

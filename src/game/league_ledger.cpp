@@ -34,17 +34,11 @@ void NoteFailure(const std::string& what) noexcept {
   }
 }
 
-std::string LeagueFolder() {
-  if (!hw::FileLength(kLeagueLinkFile)) return {};
-  const auto lines = hw::ReadTextLines(kLeagueLinkFile, 1);
-  return lines.empty() ? std::string() : hw::Trim(lines[0]);
-}
-
 }  // namespace
 
 std::string JoinedLeagueFolder() noexcept {
   try {
-    return LeagueFolder();
+    return LeagueFolderNamedBy(kLeagueLinkFile);
   } catch (...) {
     return {};
   }
@@ -73,7 +67,7 @@ std::string NewRoundId() {
 void RecordLeagueRound(const LeagueRound& round) noexcept {
   if (round.answered <= 0) return;
   try {
-    const std::string folder = LeagueFolder();
+    const std::string folder = LeagueFolderNamedBy(kLeagueLinkFile);
     if (folder.empty()) return;
     const std::string path = folder + "/" + kLedgerFileName;
     const std::string line = LedgerLine(round, time(nullptr), NewRoundId());

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "web/web_league.hpp"
+
 namespace zq {
 
-// In the door's folder: the league folder's path on its first line, written by
-// `zqtool league join`. Without it the door keeps no ledger.
-inline constexpr const char* kLeagueLinkFile = "LEAGUE.CFG";
+// kLeagueLinkFile (web/web_league.hpp), in the door's folder, names the league
+// folder. Without it the door keeps no ledger.
 // In the league folder: the ledger itself.
 inline constexpr const char* kLedgerFileName = "LEAGUE.LOG";
 // In the door's folder: why a ledger line could not be written.

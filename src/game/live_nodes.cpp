@@ -6,6 +6,7 @@
 
 #include "door/input.hpp"
 #include "door/pause_prompts.hpp"
+#include "game/duel.hpp"
 #include "game/game_main.hpp"
 #include "game/player_file.hpp"
 #include "monitor/monitor_socket.hpp"
@@ -154,17 +155,36 @@ void AddNoteRows(std::deque<std::string>& rows, const hw::NodeNote& note) {
 
 }  // namespace
 
+bool ChallengeWaiting(const Game& game) {
+  return game.live && game.live->Node().Challenge().has_value();
+}
+
 bool LiveNodesOn() { return hw::SettingIs(kLiveNodesSetting, "1"); }
 
 LiveNodes::LiveNodes(hw::Door& door, std::unique_ptr<hw::LiveNode> node, std::string folder)
     : door_(door), node_(std::move(node)), folder_(std::move(folder)) {
   door_.waits.sources.push_back(node_.get());
-  door_.atInputWait = [this](hw::Door&) { return ShowNotes(); };
+  door_.atInputWait = [this](hw::Door&) { return AtInputWait(); };
 }
 
 LiveNodes::~LiveNodes() {
   std::erase(door_.waits.sources, node_.get());
   door_.atInputWait = nullptr;
+}
+
+// A challenge ends the menu's prompt (the menu asks the caller then); a duel
+// takes its turn; the lines from others show between.
+int LiveNodes::AtInputWait() {
+  if (node_->Challenge() && node_->Presence().activity == hw::NodeActivity::kMenu) {
+    return hw::Door::kEndInputNow;
+  }
+  int ms = ShowNotes();
+  if (duelTurn) {
+    const int turn = duelTurn();
+    if (turn == hw::Door::kEndInputNow) return turn;
+    if (turn >= 0) ms = ms < 0 ? turn : std::min(ms, turn);
+  }
+  return ms;
 }
 
 int LiveNodes::ShowNotes() {
@@ -223,6 +243,7 @@ void DrawLiveMenu(Game& game) {
   hw::Door& door = game.door;
   Text(door, "W = Who's playing", 15, 9, 13);
   Text(door, "M = A line to a node", 15, 13, 13);
+  Text(door, "D = Duel another node", 15, 15, 13);
   Text(door,
        game.live->Node().Presence().notesOff ? "O = Lines from others: off"
                                              : "O = Lines from others: on",
@@ -230,13 +251,16 @@ void DrawLiveMenu(Game& game) {
 }
 
 bool IsLiveMenuKey(const Game& game, const std::string& choice) {
-  return game.live && (choice == "W" || choice == "M" || choice == "O");
+  return game.live && (choice == "W" || choice == "M" || choice == "O" || choice == kDuelKey ||
+                       choice == kChallengedChoice);
 }
 
 void RunLiveMenuKey(Game& game, const std::string& choice) {
   LiveNodes& live = *game.live;
   if (choice == "W") ShowWhosPlaying(game, live);
   if (choice == "M") SendLine(game, live);
+  if (choice == kDuelKey) ChallengeNode(game, live);
+  if (choice == kChallengedChoice && live.Node().Challenge()) AnswerChallenge(game, live);
   if (choice == "O") {
     bool& off = live.Node().Presence().notesOff;
     off = !off;

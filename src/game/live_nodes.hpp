@@ -4,6 +4,7 @@
 // a node, lines from others off), what this node tells the others, and the
 // lines of others shown on the row the game's screens leave free.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,10 @@ class LiveNodes {
   // Shows the next row of the lines from others, when it is due; the ms until
   // the next row is due, -1 for none.
   int ShowNotes();
+  int AtInputWait();
+  // The duel's turn at each input wait while one runs: the ms until it wants
+  // another, -1 for none, or kEndInputNow.
+  std::function<int()> duelTurn;
 
  private:
   hw::Door& door_;
@@ -50,5 +55,7 @@ void NotePresence(Game& game, hw::NodeActivity activity);
 void DrawLiveMenu(Game& game);
 bool IsLiveMenuKey(const Game& game, const std::string& choice);
 void RunLiveMenuKey(Game& game, const std::string& choice);
+// Another node challenged this caller to a duel (the menu's prompt ended).
+bool ChallengeWaiting(const Game& game);
 
 }  // namespace zq

@@ -205,10 +205,30 @@ std::vector<std::string> StillQueued(const std::string& dir) {
   return queued;
 }
 
+Standings CheckedStandings(const BoardSettings& s, std::string_view bytes) {
+  const Envelope e = OpenEnvelope(bytes);
+  const auto signer = ParseFtnAddress(e.signer);
+  if (e.kind != kStandingsKind || !signer ||
+      !SameNode(*signer, RequireFtnAddress(s.hub, "the hub"))) {
+    throw LeagueError("not standings from the hub");
+  }
+  Standings st = StandingsFromJson(VerifiedPayload(e, s.hubKey));
+  if (st.league != s.league) throw LeagueError("of another league: " + st.league);
+  return st;
+}
+
+bool StandingsHold(const std::string& dir, std::string_view bytes) noexcept {
+  try {
+    CheckedStandings(LoadBoardSettings(dir), bytes);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 TossResult TossStandings(const std::string& dir, int64_t now) {
   (void)now;
   const BoardSettings s = LoadBoardSettings(dir);
-  const FtnAddress hub = RequireFtnAddress(s.hub, "the hub");
   json state = ReadJsonFile(PathIn(dir, kBoardState)).value_or(json::object());
   json held = state.value("standings", json::object());
   TossResult result;
@@ -217,13 +237,7 @@ TossResult TossStandings(const std::string& dir, int64_t now) {
   for (const std::string& path : PacketsIn(s.inbound, kStandingsExt)) {
     try {
       const std::string bytes = ReadLeagueFile(path);
-      const Envelope e = OpenEnvelope(bytes);
-      const auto signer = ParseFtnAddress(e.signer);
-      if (e.kind != kStandingsKind || !signer || !SameNode(*signer, hub)) {
-        throw LeagueError("not standings from the hub");
-      }
-      const Standings st = StandingsFromJson(VerifiedPayload(e, s.hubKey));
-      if (st.league != s.league) throw LeagueError("of another league: " + st.league);
+      const Standings st = CheckedStandings(s, bytes);
       const uint64_t have = held.contains(st.season) ? held[st.season].get<uint64_t>() : 0;
       auto it = newest.find(st.season);
       const uint64_t best = it == newest.end() ? have : std::max(have, it->second.first.seq);

@@ -3,9 +3,11 @@
 // the settings made at join, the snapshot sent, the standings taken.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "league/ftn_address.hpp"
+#include "league/league_format.hpp"
 
 namespace league {
 
@@ -52,6 +54,12 @@ SendResult SendSnapshots(const std::string& dir, int64_t now);
 // Whether every packet of ours has left: the filebox no longer holds it, no flow
 // file lists it.
 std::vector<std::string> StillQueued(const std::string& dir);
+
+// A standings file's bytes as a board takes them: the hub's kind and signer,
+// the hub's signature with the key joined with, this league. Throws LeagueError.
+Standings CheckedStandings(const BoardSettings& s, std::string_view bytes);
+// Whether the bytes pass CheckedStandings with the settings of the league folder dir.
+bool StandingsHold(const std::string& dir, std::string_view bytes) noexcept;
 
 struct TossResult {
   std::vector<std::string> taken;    // season:seq

@@ -63,9 +63,9 @@ size_t LiveNode::PollFds(std::span<pollfd> out) const {
 bool LiveNode::Serve() {
   Accept();
   std::erase_if(connections_, [this](int fd) {
-    if (Answer(fd)) return false;
-    close(fd);
-    return true;
+    const Answered answered = Answer(fd);
+    if (answered == Answered::kDone) close(fd);
+    return answered != Answered::kOpen;
   });
   return false;
 }
@@ -86,20 +86,39 @@ void LiveNode::Accept() {
   }
 }
 
-bool LiveNode::Answer(int fd) {
+LiveNode::Answered LiveNode::Answer(int fd) {
   for (;;) {
     const std::optional<std::string> bytes = ReceivePacket(fd);
-    if (!bytes) return true;
+    if (!bytes) return Answered::kOpen;
     const std::optional<NodePacket> packet = DecodeNodePacket(*bytes);
-    if (!packet) return false;
+    if (!packet) return Answered::kDone;
     if (packet->type == NodeMessage::kWho) {
-      if (!SendPacket(fd, EncodePresence(presence_))) return false;
+      if (!SendPacket(fd, EncodePresence(presence_))) return Answered::kDone;
     } else if (const std::optional<NodeNote> note = DecodeNote(*packet)) {
-      if (!SendPacket(fd, EncodeReceipt(Take(*note)))) return false;
+      if (!SendPacket(fd, EncodeReceipt(Take(*note)))) return Answered::kDone;
+    } else if (const std::optional<DuelChallenge> c = DecodeChallenge(*packet)) {
+      if (TakeChallenge(fd, *c)) return Answered::kKept;
+      SendPacket(fd, EncodeDuelAnswer({.reply = DuelReply::kBusy, .caller = presence_.caller}));
+      return Answered::kDone;
     } else {
-      return false;
+      return Answered::kDone;
     }
   }
+}
+
+// Only a caller at the menu with no other challenge before them is asked.
+bool LiveNode::TakeChallenge(int fd, const DuelChallenge& challenge) {
+  if (presence_.activity != NodeActivity::kMenu || challenge_ || challenge.fromNode == Node()) {
+    return false;
+  }
+  challenge_ = challenge;
+  challenger_.reset(fd);
+  return true;
+}
+
+UniqueFd LiveNode::TakeChallenger() {
+  challenge_.reset();
+  return std::move(challenger_);
 }
 
 NoteReceipt LiveNode::Take(const NodeNote& note) {
@@ -109,21 +128,24 @@ NoteReceipt LiveNode::Take(const NodeNote& note) {
   return NoteReceipt::kShown;
 }
 
+UniqueFd ConnectToNode(const std::string& folder, int node) {
+  const std::string path = PeerSocketPath(folder, node);
+  UniqueFd fd(ConnectToPeerSocket(path));
+  if (!fd.valid()) {
+    if (errno == ECONNREFUSED) RemoveStalePeerSocket(folder, node);
+    return fd;
+  }
+  if (!MonitorServerProblem(path, fd.get()).empty()) fd.reset();
+  return fd;
+}
+
 PeerQuery::PeerQuery(const std::string& folder, int selfNode, const std::string& packet,
                      const std::vector<int>& onlyNodes) {
   for (int node : onlyNodes.empty() ? PeerSocketNodes(folder) : onlyNodes) {
     if (node == selfNode) continue;
-    const std::string path = PeerSocketPath(folder, node);
-    const int fd = ConnectToPeerSocket(path);
-    if (fd < 0) {
-      if (errno == ECONNREFUSED) RemoveStalePeerSocket(folder, node);
-      continue;
-    }
-    if (!MonitorServerProblem(path, fd).empty() || !SendPacket(fd, packet)) {
-      close(fd);
-      continue;
-    }
-    pending_.push_back({.node = node, .fd = fd});
+    UniqueFd fd = ConnectToNode(folder, node);
+    if (!fd.valid() || !SendPacket(fd.get(), packet)) continue;
+    pending_.push_back({.node = node, .fd = fd.release()});
   }
 }
 

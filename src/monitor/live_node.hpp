@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "monitor/node_protocol.hpp"
+#include "platform/unique_fd.hpp"
 #include "platform/wait_source.hpp"
 
 namespace hw {
@@ -31,6 +32,12 @@ class LiveNode final : public WaitSource {
   // Lines from the other nodes, oldest first, until the game shows them.
   std::deque<NodeNote>& Inbox() { return inbox_; }
 
+  // A challenge to a duel taken while the caller is at the menu, its
+  // connection kept for the duel; one at a time (others are told busy).
+  const std::optional<DuelChallenge>& Challenge() const { return challenge_; }
+  // The challenger's connection, the challenge forgotten.
+  UniqueFd TakeChallenger();
+
   size_t PollFds(std::span<pollfd> out) const override;
   bool Serve() override;
 
@@ -41,9 +48,11 @@ class LiveNode final : public WaitSource {
 
  private:
   void Accept();
-  // False when the connection is done with (closed, broken, or not speaking
-  // the protocol).
-  bool Answer(int fd);
+  enum class Answered { kOpen, kDone, kKept };
+  // kDone when the connection is done with (closed, broken, or not speaking
+  // the protocol), kKept when a challenge now holds it.
+  Answered Answer(int fd);
+  bool TakeChallenge(int fd, const DuelChallenge& challenge);
   NoteReceipt Take(const NodeNote& note);
 
   int listenFd_;
@@ -52,7 +61,14 @@ class LiveNode final : public WaitSource {
   std::vector<int> connections_;
   NodePresence presence_;
   std::deque<NodeNote> inbox_;
+  std::optional<DuelChallenge> challenge_;
+  UniqueFd challenger_;
 };
+
+// A connection to another node's peer socket, checked as PeerQuery checks it
+// (served by this user or root); invalid when nobody answers there (a gone
+// door's socket is removed then) or the check fails.
+UniqueFd ConnectToNode(const std::string& folder, int node);
 
 // One packet sent to other nodes, their answers collected in the door's wait.
 // The nodes are every node with a peer socket in the folder but self (or just

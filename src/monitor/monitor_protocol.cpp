@@ -79,7 +79,10 @@ std::string EncodeStatus(const NodeStatus& status) {
                            "left=" + PlainNumber(status.minutesLeft) + "\n" +
                            "line=" + TextForOthers(status.line, kMaxLineTextBytes) + "\n" +
                            "in_door=" + PlainNumber(status.minutesInDoor) + "\n";
-  return Frame(MonitorMessage::kStatus, text);
+  // Only while the caller duels another node.
+  const std::string duel =
+      status.duelNode > 0 ? "duel=" + PlainNumber(status.duelNode) + "\n" : std::string();
+  return Frame(MonitorMessage::kStatus, text + duel);
 }
 
 // Unknown names are skipped, so a later version may add fields.
@@ -100,6 +103,7 @@ std::optional<NodeStatus> DecodeStatus(const MonitorFrame& frame) {
       if (name == "left") status.minutesLeft = TextToInt32(value);
       if (name == "line") status.line = std::string(value);
       if (name == "in_door") status.minutesInDoor = TextToInt32(value);
+      if (name == "duel") status.duelNode = TextToInt32(value);
     }
   } catch (const RuntimeError&) {
     return std::nullopt;

@@ -60,6 +60,7 @@ struct NodeStatus {
   int minutesLeft = 0;
   std::string line;  // the line kind: "local", "stdio", "COM1 38400", ...
   int minutesInDoor = 0;
+  int duelNode = 0;  // the node this caller duels, 0 for none
   bool operator==(const NodeStatus&) const = default;
 };
 

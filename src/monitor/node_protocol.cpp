@@ -1,5 +1,7 @@
 #include "monitor/node_protocol.hpp"
 
+#include <algorithm>
+
 #include "platform/little_endian.hpp"
 #include "platform/name_for_others.hpp"
 
@@ -11,6 +13,12 @@ namespace {
 constexpr size_t kPresenceFixedBytes = 10;
 // Note: node u16, flags u8, name length u8 and name, text length u8 and text.
 constexpr size_t kNoteFixedBytes = 3;
+// Challenge: node u16, name length u8 and name, count u8, count u16 records.
+constexpr size_t kChallengeFixedBytes = 2;
+// Progress: answered u8, right u8 (0 or 1), ms i32.
+constexpr size_t kProgressBytes = 6;
+// No answer is timed longer than a day (a sender's clock gone wrong).
+constexpr int32_t kMaxAnswerMs = 86'400'000;
 constexpr uint8_t kNotesOffFlag = 1, kToAllFlag = 1;
 
 std::string Packet(NodeMessage type, std::string_view fields) {
@@ -109,6 +117,73 @@ std::optional<NoteReceipt> DecodeReceipt(const NodePacket& packet) {
   const uint8_t receipt = GetU8(packet.fields, 0);
   if (receipt > static_cast<uint8_t>(NoteReceipt::kInboxFull)) return std::nullopt;
   return static_cast<NoteReceipt>(receipt);
+}
+
+std::string EncodeChallenge(const DuelChallenge& c) {
+  std::string fields(kChallengeFixedBytes, '\0');
+  PutU16(fields, 0, static_cast<uint16_t>(c.fromNode));
+  PutShortText(fields, c.fromCaller, kNameForOthersBytes);
+  const size_t count = std::min(c.questions.size(), kDuelQuestions);
+  fields += static_cast<char>(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::string record(2, '\0');
+    PutU16(record, 0, static_cast<uint16_t>(c.questions[i]));
+    fields += record;
+  }
+  return Packet(NodeMessage::kChallenge, fields);
+}
+
+std::optional<DuelChallenge> DecodeChallenge(const NodePacket& packet) {
+  const std::string& f = packet.fields;
+  if (packet.type != NodeMessage::kChallenge || f.size() < kChallengeFixedBytes) {
+    return std::nullopt;
+  }
+  size_t at = kChallengeFixedBytes;
+  std::optional<std::string> caller = GetShortText(f, &at, kNameForOthersBytes);
+  if (!caller || at >= f.size()) return std::nullopt;
+  const size_t count = GetU8(f, at++);
+  if (count != kDuelQuestions || f.size() - at != 2 * count) return std::nullopt;
+  DuelChallenge c{.fromNode = GetU16(f, 0), .fromCaller = std::move(*caller), .questions = {}};
+  for (size_t i = 0; i < count; ++i, at += 2) {
+    const int record = GetU16(f, at);
+    if (record < 1) return std::nullopt;
+    c.questions.push_back(record);
+  }
+  return c;
+}
+
+std::string EncodeDuelAnswer(const DuelAnswer& answer) {
+  std::string fields(1, static_cast<char>(answer.reply));
+  PutShortText(fields, answer.caller, kNameForOthersBytes);
+  return Packet(NodeMessage::kReply, fields);
+}
+
+std::optional<DuelAnswer> DecodeDuelAnswer(const NodePacket& packet) {
+  const std::string& f = packet.fields;
+  if (packet.type != NodeMessage::kReply || f.empty()) return std::nullopt;
+  const uint8_t reply = GetU8(f, 0);
+  if (reply > static_cast<uint8_t>(DuelReply::kBusy)) return std::nullopt;
+  size_t at = 1;
+  std::optional<std::string> caller = GetShortText(f, &at, kNameForOthersBytes);
+  if (!caller || at != f.size()) return std::nullopt;
+  return DuelAnswer{.reply = static_cast<DuelReply>(reply), .caller = std::move(*caller)};
+}
+
+std::string EncodeProgress(const DuelProgress& p) {
+  std::string fields(kProgressBytes, '\0');
+  PutU8(fields, 0, static_cast<uint8_t>(p.answered));
+  PutU8(fields, 1, p.right ? 1 : 0);
+  PutI32(fields, 2, p.ms);
+  return Packet(NodeMessage::kProgress, fields);
+}
+
+std::optional<DuelProgress> DecodeProgress(const NodePacket& packet) {
+  const std::string& f = packet.fields;
+  if (packet.type != NodeMessage::kProgress || f.size() != kProgressBytes) return std::nullopt;
+  const uint8_t answered = GetU8(f, 0), right = GetU8(f, 1);
+  const int32_t ms = GetI32(f, 2);
+  if (answered > kDuelQuestions || right > 1 || ms < 0 || ms > kMaxAnswerMs) return std::nullopt;
+  return DuelProgress{.answered = answered, .right = right == 1, .ms = ms};
 }
 
 std::string_view ActivityName(NodeActivity activity) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hw {
 
@@ -24,6 +25,11 @@ enum class NodeMessage : uint8_t {
   kPresence = 2,  // node to asker: who plays there and what they do
   kNote = 3,      // sender to node: a line for the caller; answered by kReceipt
   kReceipt = 4,   // node to sender: what became of the line
+  // A duel keeps its connection open: challenge, answer, then progress both
+  // ways until both have answered every question or one side goes.
+  kChallenge = 5,  // challenger to node: who challenges, the questions
+  kReply = 6,      // node to challenger: accepted, declined or busy
+  kProgress = 7,   // either way in a duel: the sender's last answer
 };
 
 enum class NodeActivity : uint8_t { kMenu = 0, kRound = 1, kDuel = 2 };
@@ -48,6 +54,34 @@ struct NodeNote {
 
 enum class NoteReceipt : uint8_t { kShown = 0, kNotesOff = 1, kInboxFull = 2 };
 
+// A duel's questions: record numbers in the question file, in the order asked.
+inline constexpr size_t kDuelQuestions = 10;
+
+struct DuelChallenge {
+  int fromNode = 0;
+  std::string fromCaller;
+  std::vector<int> questions;  // kDuelQuestions record numbers, 1 and up
+  bool operator==(const DuelChallenge&) const = default;
+};
+
+enum class DuelReply : uint8_t { kAccepted = 0, kDeclined = 1, kBusy = 2 };
+
+struct DuelAnswer {
+  DuelReply reply = DuelReply::kDeclined;
+  std::string caller;  // who answers, as written for others
+  bool operator==(const DuelAnswer&) const = default;
+};
+
+// After each answer, and as a keep-alive while a caller thinks: answered is
+// how many questions the sender has answered (0 in a keep-alive before the
+// first); right and ms are that last answer's.
+struct DuelProgress {
+  int answered = 0;
+  bool right = false;
+  int32_t ms = 0;
+  bool operator==(const DuelProgress&) const = default;
+};
+
 struct NodePacket {
   NodeMessage type{};
   std::string fields;
@@ -66,6 +100,13 @@ std::string EncodeNote(const NodeNote& note);
 std::optional<NodeNote> DecodeNote(const NodePacket& packet);
 std::string EncodeReceipt(NoteReceipt receipt);
 std::optional<NoteReceipt> DecodeReceipt(const NodePacket& packet);
+
+std::string EncodeChallenge(const DuelChallenge& challenge);
+std::optional<DuelChallenge> DecodeChallenge(const NodePacket& packet);
+std::string EncodeDuelAnswer(const DuelAnswer& answer);
+std::optional<DuelAnswer> DecodeDuelAnswer(const NodePacket& packet);
+std::string EncodeProgress(const DuelProgress& progress);
+std::optional<DuelProgress> DecodeProgress(const NodePacket& packet);
 
 std::string_view ActivityName(NodeActivity activity);
 

@@ -55,8 +55,13 @@ struct Door {
   std::function<void(Door&)> stepBoundary;
   // Asked by the input routine whenever it is about to wait for keys (the
   // game shows the lines of other nodes then, the prompt's typing kept).
-  // Returns how many ms until it wants another turn, -1 for none.
+  // Returns how many ms until it wants another turn, -1 for none, or
+  // kEndInputNow to end the input at once with nothing typed (a challenge
+  // to a duel at the menu, the opponent gone in a duel).
   std::function<int(Door&)> atInputWait;
+  static constexpr int kEndInputNow = -2;
+  // The node this caller duels now, 0 for none (the monitors' status says it).
+  int duelNode = 0;
   // Set while stepBoundary runs, so output made by it does not run it again.
   bool inStepBoundary = false;
   // Where the caller's byte stream stands in a terminal escape sequence (cursor

@@ -1,5 +1,6 @@
 #include "web/web_page.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -39,6 +40,7 @@ col.place{width:14ch}col.name{width:46ch}col.score{width:10ch}col.rest{width:10c
 .top-ten .name{padding-left:1ch;overflow:hidden}
 .list td,.list th{padding:0 1ch 0 0}
 .list th{color:#ff5}
+.list .flagged td:last-child{color:#f55}
 footer{color:#555;font-size:.75em;margin-top:2em}
 @media (max-width:40rem){.screen{width:auto;font-size:14px;line-height:1.25}
 .row{white-space:normal;text-align:center}.rule{white-space:nowrap;text-align:left}
@@ -68,11 +70,6 @@ std::string IsoStamp(const hw::LocalTime& t) {
 std::string MonthName(const hw::LocalTime& t) {
   const int m = t.month >= 1 && t.month <= 12 ? t.month : 1;
   return std::string(kMonths[m - 1]) + " " + std::to_string(t.year);
-}
-
-// A name as the bulletins print it: control bytes blanked, cut to their width.
-std::string ListedName(const std::string& name) {
-  return hw::NameForOthers(name).substr(0, kBulletinNameWidth);
 }
 
 std::string Row(const char* colour, std::string_view cp437, const char* extra = "") {
@@ -108,18 +105,33 @@ std::string Screen(const WebBoard& board) {
 std::string NodesSection(const std::vector<WebNode>& nodes) {
   std::string out = "<section class=\"nodes\">\n<h2>Who's playing</h2>\n";
   if (nodes.empty()) return out + "<p>Nobody is playing right now.</p>\n</section>\n";
-  out +=
-      "<table class=\"list\">\n<thead><tr><th>Node</th><th>Caller</th><th>In the game</th>"
-      "</tr></thead>\n<tbody>\n";
+  // What each caller is doing has columns only when a door told it.
+  const bool doing =
+      std::any_of(nodes.begin(), nodes.end(), [](const WebNode& n) { return !n.activity.empty(); });
+  out += "<table class=\"list\">\n<thead><tr><th>Node</th><th>Caller</th><th>In the game</th>";
+  if (doing) out += "<th>Doing</th><th>Question</th><th>Score</th>";
+  out += "</tr></thead>\n<tbody>\n";
   for (const WebNode& n : nodes) {
     out += "<tr><td>" + std::to_string(n.node) + "</td><td>" +
            HtmlText(hw::NameForOthers(n.caller)) + "</td><td>" + std::to_string(n.minutesInDoor) +
-           " min</td></tr>\n";
+           " min</td>";
+    if (doing && n.activity.empty()) {
+      out += "<td></td><td></td><td></td>";
+    } else if (doing) {
+      out += "<td>" + HtmlText(n.activity) + "</td><td>" +
+             (n.question > 0 ? std::to_string(n.question) : "") + "</td><td>" +
+             std::to_string(n.score) + "</td>";
+    }
+    out += "</tr>\n";
   }
   return out + "</tbody>\n</table>\n</section>\n";
 }
 
 }  // namespace
+
+std::string ListedName(const std::string& name) {
+  return hw::NameForOthers(name).substr(0, kBulletinNameWidth);
+}
 
 std::string Utf8Text(std::string_view cp437) {
   std::string out;
@@ -174,9 +186,15 @@ std::string TopTenJson(const WebBoard& board) {
 std::string NodesJson(const std::vector<WebNode>& nodes, const hw::LocalTime& made) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const WebNode& n : nodes) {
-    list.push_back({{"node", n.node},
-                    {"caller", Utf8Text(hw::NameForOthers(n.caller))},
-                    {"minutes_in_door", n.minutesInDoor}});
+    nlohmann::ordered_json entry = {{"node", n.node},
+                                    {"caller", Utf8Text(hw::NameForOthers(n.caller))},
+                                    {"minutes_in_door", n.minutesInDoor}};
+    if (!n.activity.empty()) {
+      entry["activity"] = n.activity;
+      entry["question"] = n.question;
+      entry["score"] = n.score;
+    }
+    list.push_back(std::move(entry));
   }
   const nlohmann::ordered_json doc = {{"format", "zqtrivia-nodes"},
                                       {"version", kJsonFormatVersion},

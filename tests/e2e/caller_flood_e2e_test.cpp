@@ -14,12 +14,13 @@
 #include <string>
 #include <thread>
 
+#include "console/keys.hpp"
 #include "monitor/monitor_protocol.hpp"
 #include "monitor/monitor_socket.hpp"
-#include "console/keys.hpp"
 #include "support/door_harness.hpp"
 #include "support/host_launcher.hpp"
 #include "support/door_process.hpp"
+#include "support/monitor_sysop.hpp"
 #include "support/peak_memory.hpp"
 #include "support/temp_dir.hpp"
 
@@ -64,43 +65,6 @@ class Flood {
   std::atomic<bool> stop_{false};
   std::atomic<size_t> sent_{0};
   std::thread thread_;
-};
-
-// The sysop at a monitor of node 1: greeted, then F8. The connection stays
-// open until the door ends it.
-class SysopAtMonitor {
- public:
-  explicit SysopAtMonitor(const std::string& folder)
-      : fd_(hw::ConnectToMonitorSocket(hw::MonitorSocketPath(folder, 1))) {}
-  ~SysopAtMonitor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  testing::AssertionResult ThrowsOut() {
-    if (fd_ < 0) return testing::AssertionFailure() << "no monitor socket: " << strerror(errno);
-    if (!Send(hw::EncodeHello())) return testing::AssertionFailure() << "hello not sent";
-    hw::FrameReader in;
-    char buf[8192];
-    std::optional<hw::MonitorFrame> reply;
-    while (!reply) {
-      pollfd p{.fd = fd_, .events = POLLIN, .revents = 0};
-      const ssize_t n = poll(&p, 1, 10000) == 1 ? recv(fd_, buf, sizeof buf, 0) : 0;
-      if (n <= 0) return testing::AssertionFailure() << "the door did not greet the monitor";
-      in.Feed(std::string_view(buf, static_cast<size_t>(n)));
-      reply = in.Next();
-    }
-    if (hw::DecodeHello(*reply) != hw::kMonitorProtocolVersion) {
-      return testing::AssertionFailure() << "no hello from the door";
-    }
-    return Send(hw::EncodeKey(hw::kKeyF8)) ? testing::AssertionSuccess()
-                                           : testing::AssertionFailure() << "F8 not sent";
-  }
-
- private:
-  bool Send(const std::string& frame) {
-    return send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(frame.size());
-  }
-  int fd_;
 };
 
 struct FloodCase {

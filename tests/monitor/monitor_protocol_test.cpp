@@ -83,7 +83,8 @@ TEST(MonitorProtocol, StatusHelloKeyAndByeRoundTrip) {
                           .caller = "JOHN\nline=forged",  // a line end cannot forge a field
                           .minutesLeft = -3,
                           .line = "COM1 38400",
-                          .minutesInDoor = 1090};
+                          .minutesInDoor = 1090,
+                          .duelNode = 4};
   const std::string stream = EncodeHello() + EncodeStatus(status) + EncodeKey(uint16_t{0x4200}) +
                              EncodeBye("the call has ended");
   const auto frames = ReadAll(stream, 2);
@@ -93,6 +94,7 @@ TEST(MonitorProtocol, StatusHelloKeyAndByeRoundTrip) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->caller, "JOHN line=forged");
   EXPECT_EQ(decoded->line, "COM1 38400");
+  EXPECT_EQ(decoded->duelNode, 4);
   EXPECT_EQ(decoded->node, 12);
   EXPECT_EQ(decoded->minutesLeft, -3);
   EXPECT_EQ(decoded->minutesInDoor, 1090);

@@ -2,6 +2,7 @@
 // nothing written on any error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -236,6 +237,25 @@ TEST(Compile, EveryCommandHasItsOwnHelp) {
   EXPECT_NE(RunTool({"compile", "--help"}).out.find("Answer: B"), std::string::npos);
   EXPECT_NE(RunTool({"dropdump", "--help"}).out.find("%PCBNODE%"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(d.File("ZQ.DAT")));
+}
+
+// The help is read in an 80-column terminal: no line of it wraps there.
+TEST(Compile, EveryHelpFitsEightyColumns) {
+  std::vector<std::vector<std::string>> helps = {{"--help"}};
+  for (const char* command : {"compile", "check", "import", "players", "packs", "dropdump",
+                              "screendump", "monitor", "web", "league"}) {
+    helps.push_back({"help", command});
+  }
+  for (const auto& args : helps) {
+    const auto run = RunTool(args);
+    ASSERT_EQ(run.exitCode, 0) << args.back() << run.err;
+    size_t from = 0;
+    while (from < run.out.size()) {
+      const size_t end = std::min(run.out.find('\n', from), run.out.size());
+      EXPECT_LE(end - from, 80u) << args.back() << ": " << run.out.substr(from, end - from);
+      from = end + 1;
+    }
+  }
 }
 
 // Counts read right for one as for many.
