@@ -15,8 +15,9 @@ fi
 profile=${1:-}
 shift || true
 # The door and zqtool: a C++20 compiler, CMake, ncurses, the JSON reader of
-# zqtool import and the league, libsodium for the league's signatures.
-play=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev libsodium-dev)
+# zqtool import and the league, libsodium for the league's signatures, and lld
+# (the door's start-up code laid out together).
+play=(g++ cmake make pkg-config libncurses-dev nlohmann-json3-dev libsodium-dev lld)
 case $profile in
   play) packages=("${play[@]}") ;;
   # GoogleTest, libvterm (the caller's screen), tmux and telnet (real programs

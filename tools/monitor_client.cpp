@@ -5,7 +5,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "monitor/monitor_protocol.hpp"
+#include "monitor/live_node.hpp"
 #include "monitor/monitor_socket.hpp"
 #include "console/keys.hpp"
 #include "console/local_terminal.hpp"
@@ -189,6 +192,32 @@ std::vector<hw::NodeStatus> RunningNodes() {
     if (auto status = AskStatus(node, &why)) nodes.push_back(*status);
   }
   return nodes;
+}
+
+std::vector<hw::NodePresence> AskPresences(int patienceMs) {
+  std::vector<hw::NodePresence> presences;
+  const std::string folder = hw::MonitorFolder();
+  if (!hw::MonitorFolderProblem(folder).empty()) return presences;
+  // Node 0 is nobody's: every peer socket in the folder is asked.
+  hw::PeerQuery query(folder, 0, hw::EncodeWho());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+  while (!query.Done()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd fds[hw::WaitSource::kMaxPollFds];
+    const size_t n = query.PollFds(fds);
+    if (left.count() <= 0 || poll(fds, n, static_cast<int>(left.count())) <= 0) break;
+    query.Serve();
+  }
+  for (const hw::PeerQuery::Reply& reply : query.Replies()) {
+    // A door speaks only for its own node.
+    if (auto p = hw::DecodePresence(reply.packet); p && p->node == reply.node) {
+      presences.push_back(*p);
+    }
+  }
+  std::sort(presences.begin(), presences.end(),
+            [](const auto& a, const auto& b) { return a.node < b.node; });
+  return presences;
 }
 
 int ListMonitoredNodes(std::ostream& out, std::ostream& err) {

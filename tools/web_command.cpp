@@ -29,6 +29,9 @@ constexpr long kWatchStepMs = 1000;
 // A running door is asked for its status again after this many steps, for its
 // minutes in the game; a door starting or ending shows at the next step.
 constexpr int kStatusEverySteps = 30;
+// How long a step waits for the doors' live-node answers: a stuck door costs
+// the loop no more than this.
+constexpr int kPresencePatienceMs = 200;
 
 volatile sig_atomic_t gStop = 0;
 void OnStop(int) { gStop = 1; }
@@ -70,10 +73,20 @@ std::string FolderProblem(const std::string& dir, const hw::RuntimeError& e) {
 
 hw::LocalTime Now() { return hw::RealClock().Now(); }
 
-std::vector<zq::WebNode> LiveNodes() {
+// The running doors, with what their callers are doing where a door said so.
+std::vector<zq::WebNode> LiveNodes(const std::vector<hw::NodePresence>& presences) {
   std::vector<zq::WebNode> nodes;
-  for (const hw::NodeStatus& s : RunningNodes())
-    nodes.push_back({s.node, s.caller, s.minutesInDoor});
+  for (const hw::NodeStatus& s : RunningNodes()) {
+    zq::WebNode node{.node = s.node, .caller = s.caller, .minutesInDoor = s.minutesInDoor};
+    const auto p = std::find_if(presences.begin(), presences.end(),
+                                [&](const hw::NodePresence& each) { return each.node == s.node; });
+    if (p != presences.end()) {
+      node.activity = std::string(hw::ActivityName(p->activity));
+      node.question = p->question;
+      node.score = p->score;
+    }
+    nodes.push_back(std::move(node));
+  }
   return nodes;
 }
 
@@ -90,6 +103,7 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
   std::optional<std::vector<zq::WebNode>> shown;
   std::vector<int> sockets;
+  std::vector<hw::NodePresence> presences;
   out << "zqtool: watching the monitor folder " << hw::MonitorFolder() << " for " << dir
       << " (Ctrl-C stops)\n"
       << std::flush;
@@ -99,9 +113,11 @@ int Watch(const std::string& dir, zq::WebBoard board, const std::string& dataFil
   }
   for (int step = 0; !gStop; ++step) {
     const std::vector<int> now = hw::MonitorSocketNodes(hw::MonitorFolder());
-    if (!shown || now != sockets || step % kStatusEverySteps == 0) {
+    std::vector<hw::NodePresence> doing = AskPresences(kPresencePatienceMs);
+    if (!shown || now != sockets || doing != presences || step % kStatusEverySteps == 0) {
       sockets = now;
-      std::vector<zq::WebNode> nodes = LiveNodes();
+      presences = std::move(doing);
+      std::vector<zq::WebNode> nodes = LiveNodes(presences);
       const std::optional<zq::TopTenTable> table = ReadTopTen(dataFile, err);
       if (table && (nodes != shown || table->size() != board.topTen.size() ||
                     !std::equal(table->begin(), table->end(), board.topTen.begin(),

@@ -83,13 +83,17 @@ class ScriptedTerminal : public LocalTerminal {
 // behind /dev/tty), or a terminal whose session is ours.
 bool IsSameTerminal(int ttyFd, int fd);
 
-// The ncurses console on the controlling terminal (/dev/tty) when there is one,
-// TERM is set, and it is the terminal of none of lineFds (the caller's line, in
-// and out, as opened): the caller must never see the sysop's screen nor reach
-// the sysop's keys. Falls back to the headless terminal otherwise. A terminal
-// smaller than 80 x 25 shows a clear message in place of the screen until it is
-// made large enough.
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(std::span<const int> lineFds);
+// The controlling terminal (/dev/tty, close-on-exec) for a console, -1 when
+// there is none or TERM is unset: a program without a console opens nothing.
+int OpenConsoleTty();
+
+// The ncurses console on ttyFd (from OpenConsoleTty; the caller keeps it, the
+// console works on a duplicate) when TERM is set and it is the terminal of none
+// of lineFds (the caller's line, in and out, as opened): the caller must never
+// see the sysop's screen nor reach the sysop's keys. Falls back to the headless
+// terminal otherwise, and with ttyFd -1. A terminal smaller than 80 x 25 shows a
+// clear message in place of the screen until it is made large enough.
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(std::span<const int> lineFds, int ttyFd);
 // The same console for a monitor of a door (zqtool monitor): footer is the
 // monitor's own line, on row 26 when the terminal has one, else over row 25
 // for the first seconds.

@@ -417,12 +417,15 @@ bool IsSameTerminal(int ttyFd, int fd) {
 
 namespace {
 
-// lineFds: the descriptors of the caller's line, which the console must never
-// share a terminal with; none for a monitor.
-std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::string footer) {
-  if (SettingOr("TERM", "").empty()) return MakeHeadlessTerminal();
+// A terminal ncurses can draw on needs a type to look up.
+bool ConsoleWanted() { return !SettingOr("TERM", "").empty(); }
 
-  UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+// lineFds: the descriptors of the caller's line, which the console must never
+// share a terminal with; none for a monitor. tty: the controlling terminal,
+// opened by the caller or here.
+std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, UniqueFd tty,
+                                           std::string footer) {
+  if (!ConsoleWanted()) return MakeHeadlessTerminal();
   if (!tty.valid() || LineUsesTerminal(tty.get(), lineFds)) return MakeHeadlessTerminal();
   const int ttyFd = tty.get();
   // Keys are read from a description of their own, so that its non-blocking
@@ -478,12 +481,17 @@ std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, std::st
 
 }  // namespace
 
-std::unique_ptr<LocalTerminal> OpenSysopTerminal(std::span<const int> lineFds) {
-  return OpenConsole(lineFds, {});
+int OpenConsoleTty() {
+  return ConsoleWanted() ? open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+}
+
+std::unique_ptr<LocalTerminal> OpenSysopTerminal(std::span<const int> lineFds, int ttyFd) {
+  UniqueFd tty(ttyFd >= 0 ? fcntl(ttyFd, F_DUPFD_CLOEXEC, 0) : -1);
+  return OpenConsole(lineFds, std::move(tty), {});
 }
 
 std::unique_ptr<LocalTerminal> OpenMonitorConsole(std::string footer) {
-  return OpenConsole({}, std::move(footer));
+  return OpenConsole({}, UniqueFd(OpenConsoleTty()), std::move(footer));
 }
 
 }  // namespace hw

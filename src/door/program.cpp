@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "door/door_exit.hpp"
+#include "console/local_terminal.hpp"
 #include "door/error_report.hpp"
 #include "platform/inherited_fds.hpp"
 #include "platform/numbers.hpp"
@@ -39,8 +40,10 @@ void RegisterTerminal(int fd, const char* resetBytes, int* slot) {
   *slot = RegisterLine(fd, &tio, fcntl(fd, F_GETFL), resetBytes);
 }
 
+// The sysop's terminal is opened once, here, and the console start-up decides
+// on the same descriptor; a door without a console (no TERM) opens none.
 void SaveTerminalSettings() {
-  g_sysopTtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  g_sysopTtyFd = OpenConsoleTty();
   if (g_sysopTtyFd >= 0) RegisterTerminal(g_sysopTtyFd, kSysopTtyReset, &g_sysopTtySlot);
   if (g_sysopTtySlot < 0 && g_sysopTtyFd >= 0) {
     close(g_sysopTtyFd);
@@ -100,7 +103,7 @@ namespace {
 // The console start-up asks for once the caller's line is open; where it is
 // refused, the handlers' last resort leaves that terminal alone too.
 std::unique_ptr<LocalTerminal> SysopConsoleFor(std::span<const int> lineFds) {
-  std::unique_ptr<LocalTerminal> terminal = OpenSysopTerminal(lineFds);
+  std::unique_ptr<LocalTerminal> terminal = OpenSysopTerminal(lineFds, g_sysopTtyFd);
   if (!terminal->Attached()) ForgetSysopTty();
   return terminal;
 }

@@ -1,9 +1,10 @@
 #include "game/daily_limits.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <optional>
-#include <sstream>
+#include <string_view>
 
 #include "game/player_record.hpp"
 #include "game/side_file.hpp"
@@ -21,11 +22,22 @@ struct DayLine {
 
 SideFile Daily() { return SideFile(kDailyFileName, player_layout::kNameWidth); }
 
+// The word of text that starts at or after at (white space skipped), at moved
+// past it; empty at the end. No stream for three words: the door links no
+// iostreams at all.
+std::string_view NextWord(std::string_view text, size_t& at) {
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  const size_t from = std::min(text.find_first_not_of(kBlanks, at), text.size());
+  at = std::min(text.find_first_of(kBlanks, from), text.size());
+  return text.substr(from, at - from);
+}
+
 DayLine Parse(const std::string& value) {
-  std::istringstream in(value);
-  std::string date, questions, rounds;
-  in >> date >> questions >> rounds;
-  return {date, {hw::TextToInt32Clamped(questions), hw::TextToInt32Clamped(rounds)}};
+  size_t at = 0;
+  const std::string_view date = NextWord(value, at);
+  const std::string_view questions = NextWord(value, at);
+  const std::string_view rounds = NextWord(value, at);
+  return {std::string(date), {hw::TextToInt32Clamped(questions), hw::TextToInt32Clamped(rounds)}};
 }
 
 // Today's count changed by change (which may leave it), under the lock; the

@@ -188,8 +188,13 @@ int LiveNodes::AtInputWait() {
 }
 
 int LiveNodes::ShowNotes() {
-  for (; !node_->Inbox().empty(); node_->Inbox().pop_front())
-    AddNoteRows(rows_, node_->Inbox().front());
+  // One line at a time leaves the inbox: the rest wait there, where its bound
+  // holds and a sender hears that this caller has enough to read.
+  std::deque<hw::NodeNote>& inbox = node_->Inbox();
+  if (rows_.empty() && !inbox.empty()) {
+    AddNoteRows(rows_, inbox.front());
+    inbox.pop_front();
+  }
   if (rows_.empty()) return -1;
   hw::DoorSession& s = door_.session;
   if (s.cursorRow == kNoteRow) return -1;  // a prompt on the row itself: after it
@@ -207,7 +212,7 @@ int LiveNodes::ShowNotes() {
   hw::DisplayText(door_, "", {.row = row, .col = col});
   rows_.pop_front();
   shownAtMs_ = now;
-  return rows_.empty() ? -1 : kNoteRowMs;
+  return rows_.empty() && inbox.empty() ? -1 : kNoteRowMs;
 }
 
 void StartLiveNodes(Game& game) {

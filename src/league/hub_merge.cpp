@@ -1,6 +1,7 @@
 #include "league/hub_merge.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace league {
@@ -12,6 +13,18 @@ std::string NameKey(const std::string& name) {
   }
   return k;
 }
+
+namespace {
+
+// More points than 10 a question, worked out without 10 x answered overflowing
+// for a count past any real one (a board signs whatever its table says).
+bool OverAnswered(const PlayerTotal& p) {
+  if (p.answered > INT64_MAX / 10) return false;
+  if (p.answered < INT64_MIN / 10) return true;
+  return p.points > 10 * p.answered;
+}
+
+}  // namespace
 
 std::set<std::string> TotalsWentDown(const Snapshot& older, const Snapshot& newer) {
   std::map<std::string, int64_t> before;
@@ -44,7 +57,7 @@ Standings MergeStandings(const std::string& leagueId, const std::string& season,
       if (b.droppedPlayers.count(key)) continue;
       StandingRow r{0, b.snapshot.board, p, {}};
       if (p.points % 10 != 0) r.flags.push_back(kFlagNotTens);
-      if (p.points > 10 * p.answered) r.flags.push_back(kFlagOverAnswered);
+      if (OverAnswered(p)) r.flags.push_back(kFlagOverAnswered);
       if (b.wentDown.count(key)) r.flags.push_back(kFlagWentDown);
       s.players.push_back(std::move(r));
     }

@@ -14,6 +14,7 @@
 #include "league/league_format.hpp"
 #include "league/signature.hpp"
 #include "platform/files.hpp"
+#include "platform/name_for_others.hpp"
 
 namespace league {
 
@@ -82,7 +83,10 @@ std::string UtcStamp(int64_t utcSeconds) {
   return text;
 }
 
-void LogLine(const std::string& logPath, const std::string& line) {
+void LogLine(const std::string& logPath, const std::string& text) {
+  // Lines name what came in (a file's name is the sender's choice): blanked of
+  // control bytes, one stays one line and never drives the sysop's terminal.
+  const std::string line = hw::TextForOthers(text, text.size());
   std::cerr << "zqtool: " << line << "\n";
   try {
     hw::AppendLine(logPath, UtcStamp(time(nullptr)) + " " + line);

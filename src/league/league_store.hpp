@@ -23,8 +23,8 @@ std::string RandomTag();
 bool IsPacketName(const std::string& name, const std::string& extension);
 // Regular files in dir whose names are packets of the kind, sorted.
 std::vector<std::string> PacketsIn(const std::string& dir, const std::string& extension);
-// One line with the UTC time, appended to the log file (errors ignored: the
-// line also goes to standard error).
+// One line with the UTC time, control bytes blanked, appended to the log file
+// (errors ignored: the line also goes to standard error).
 void LogLine(const std::string& logPath, const std::string& line);
 std::string UtcStamp(int64_t utcSeconds);
 // dir/name.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include <sys/random.h>
 
@@ -26,6 +27,15 @@ namespace {
 // rather than an unbounded allocation.
 constexpr size_t kMaxLineBytes = 65535;
 constexpr size_t kChunkBytes = size_t{64} * 1024;
+
+// A read buffer as the allocator gives it: zero-filled, its 64 KiB would all be
+// touched to read a file of a few hundred bytes, as most of the door's are.
+struct ChunkBuffer {
+  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+  char* data() { return bytes.get(); }
+  static constexpr size_t size() { return kChunkBytes; }
+};
+
 // What a file read line by line is read in: small, as each byte may end a line
 // that waits until it is taken.
 constexpr size_t kLinePieceBytes = 4096;
@@ -159,7 +169,7 @@ mode_t DefaultFileMode() {
 
 std::string ReadRest(int fd, const std::string& path) {
   std::string contents;
-  std::string buf(kChunkBytes, '\0');
+  ChunkBuffer buf;
   while (const size_t n = ReadSome(fd, buf.data(), buf.size(), path)) contents.append(buf.data(), n);
   return contents;
 }
@@ -425,7 +435,7 @@ bool CanOpenForReading(std::string_view dosName) {
 namespace {
 
 void SplitInto(LineSplitter& splitter, int fd, const std::string& path) {
-  std::string buf(kChunkBytes, '\0');
+  ChunkBuffer buf;
   while (!splitter.Full()) {
     const size_t n = ReadSome(fd, buf.data(), buf.size(), path);
     if (n == 0) break;
@@ -497,7 +507,7 @@ TextFile ReadTextFile(std::string_view dosName, uint64_t maxBytes) {
   // What grows past the limit while being read (or is no regular file) stops at
   // the limit: the lines then end where the limit fell.
   LineSplitter splitter(file.lines, 0, dosName);
-  std::string buf(kChunkBytes, '\0');
+  ChunkBuffer buf;
   uint64_t total = 0;
   while (total < maxBytes) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), maxBytes - total));
@@ -538,7 +548,7 @@ std::string ReadWholeFile(std::string_view dosName) {
   const std::string path(dosName);
   UniqueFd fd(OpenForReading(dosName));
   std::string contents;
-  std::string buf(kChunkBytes, '\0');
+  ChunkBuffer buf;
   while (const size_t n = ReadSome(fd.get(), buf.data(), buf.size(), path)) {
     contents.append(buf.data(), n);
   }

@@ -124,19 +124,30 @@ void Handle(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &sa, nullptr);
 }
 
+bool IsIgnored(const struct sigaction& sa) {
+  return !(sa.sa_flags & SA_SIGINFO) && sa.sa_handler == SIG_IGN;
+}
+
 // The fatal signals keep a handler found before ours to run in its place; one
-// that is ignored stays ignored.
+// that is ignored stays ignored. Ours goes in in the same call that reports the
+// one before, and the rare ignored one is put back after: one system call a
+// signal. A signal another process sends (a nohup'd program ignores SIGINT) is
+// looked at first, so that ours never runs for it even for that moment.
 void HandleFatal(int sig) {
+  const bool sentByOthers = sig == SIGTERM || sig == SIGINT || sig == SIGQUIT;
   struct sigaction prev {};
-  sigaction(sig, nullptr, &prev);
-  if (!(prev.sa_flags & SA_SIGINFO) && prev.sa_handler == SIG_IGN) return;
-  if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction == OnFatal) return;  // ours already
-  g_previous[sig] = prev;
+  if (sentByOthers && (sigaction(sig, nullptr, &prev) != 0 || IsIgnored(prev))) return;
   struct sigaction fatal {};
   sigemptyset(&fatal.sa_mask);
   fatal.sa_sigaction = OnFatal;
   fatal.sa_flags = SA_SIGINFO;
-  sigaction(sig, &fatal, nullptr);
+  if (sigaction(sig, &fatal, &prev) != 0) return;
+  if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction == OnFatal) return;  // ours already
+  if (IsIgnored(prev)) {
+    sigaction(sig, &prev, nullptr);
+    return;
+  }
+  g_previous[sig] = prev;
 }
 
 void RestoreAtExit() { RestoreAllLines(); }

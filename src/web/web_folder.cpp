@@ -45,8 +45,15 @@ std::optional<std::vector<WebNode>> ReadWebNodes(const std::string& path) {
     const std::optional<int> node = IntMember(n, "node");
     const nlohmann::json* caller = Member(n, "caller", &nlohmann::json::is_string);
     if (!node || caller == nullptr) continue;
-    nodes.push_back({*node, Cp437FromUtf8(caller->get<std::string>()),
-                     IntMember(n, "minutes_in_door").value_or(0)});
+    WebNode entry{.node = *node,
+                  .caller = Cp437FromUtf8(caller->get<std::string>()),
+                  .minutesInDoor = IntMember(n, "minutes_in_door").value_or(0)};
+    if (const nlohmann::json* activity = Member(n, "activity", &nlohmann::json::is_string)) {
+      entry.activity = Cp437FromUtf8(activity->get<std::string>());
+      entry.question = IntMember(n, "question").value_or(0);
+      entry.score = IntMember(n, "score").value_or(0);
+    }
+    nodes.push_back(std::move(entry));
   }
   return nodes;
 }

@@ -1,5 +1,6 @@
 #include "web/web_page.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -104,13 +105,24 @@ std::string Screen(const WebBoard& board) {
 std::string NodesSection(const std::vector<WebNode>& nodes) {
   std::string out = "<section class=\"nodes\">\n<h2>Who's playing</h2>\n";
   if (nodes.empty()) return out + "<p>Nobody is playing right now.</p>\n</section>\n";
-  out +=
-      "<table class=\"list\">\n<thead><tr><th>Node</th><th>Caller</th><th>In the game</th>"
-      "</tr></thead>\n<tbody>\n";
+  // What each caller is doing has columns only when a door told it.
+  const bool doing =
+      std::any_of(nodes.begin(), nodes.end(), [](const WebNode& n) { return !n.activity.empty(); });
+  out += "<table class=\"list\">\n<thead><tr><th>Node</th><th>Caller</th><th>In the game</th>";
+  if (doing) out += "<th>Doing</th><th>Question</th><th>Score</th>";
+  out += "</tr></thead>\n<tbody>\n";
   for (const WebNode& n : nodes) {
     out += "<tr><td>" + std::to_string(n.node) + "</td><td>" +
            HtmlText(hw::NameForOthers(n.caller)) + "</td><td>" + std::to_string(n.minutesInDoor) +
-           " min</td></tr>\n";
+           " min</td>";
+    if (doing && n.activity.empty()) {
+      out += "<td></td><td></td><td></td>";
+    } else if (doing) {
+      out += "<td>" + HtmlText(n.activity) + "</td><td>" +
+             (n.question > 0 ? std::to_string(n.question) : "") + "</td><td>" +
+             std::to_string(n.score) + "</td>";
+    }
+    out += "</tr>\n";
   }
   return out + "</tbody>\n</table>\n</section>\n";
 }
@@ -174,9 +186,15 @@ std::string TopTenJson(const WebBoard& board) {
 std::string NodesJson(const std::vector<WebNode>& nodes, const hw::LocalTime& made) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const WebNode& n : nodes) {
-    list.push_back({{"node", n.node},
-                    {"caller", Utf8Text(hw::NameForOthers(n.caller))},
-                    {"minutes_in_door", n.minutesInDoor}});
+    nlohmann::ordered_json entry = {{"node", n.node},
+                                    {"caller", Utf8Text(hw::NameForOthers(n.caller))},
+                                    {"minutes_in_door", n.minutesInDoor}};
+    if (!n.activity.empty()) {
+      entry["activity"] = n.activity;
+      entry["question"] = n.question;
+      entry["score"] = n.score;
+    }
+    list.push_back(std::move(entry));
   }
   const nlohmann::ordered_json doc = {{"format", "zqtrivia-nodes"},
                                       {"version", kJsonFormatVersion},

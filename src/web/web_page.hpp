@@ -2,6 +2,7 @@
 // The board's scores as a web page and as JSON: the same top ten the bulletins
 // show, with the live nodes and the league standings when a writer of those put
 // them beside it. Texts come in as CP437 and go out as UTF-8.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ struct WebNode {
   int node = 0;
   std::string caller;  // CP437
   int minutesInDoor = 0;
+  // What the caller is doing, when the door answers on its live-node socket:
+  // "menu", "round" or "duel"; empty when the door does not say.
+  std::string activity{};
+  int question = 0;  // the question on screen in a round, else 0
+  int32_t score = 0;
   bool operator==(const WebNode&) const = default;
 };
 

@@ -153,6 +153,11 @@ class LeagueLoopback : public ::testing::Test {
   std::string Tool(const std::string& folder, std::vector<std::string> args, int* status,
                    const std::string& fake = "") {
     std::vector<std::string> argv = {"/usr/bin/timeout", "60", "/usr/bin/env", "-C", folder};
+#if defined(__SANITIZE_ADDRESS__)
+    // faketime is preloaded ahead of the sanitizer's runtime, which would
+    // otherwise refuse to start.
+    if (!fake.empty()) argv.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+#endif
     if (!fake.empty()) argv.insert(argv.end(), {"/usr/bin/faketime", fake});
     argv.insert(argv.end(), {kTool, "league"});
     argv.insert(argv.end(), args.begin(), args.end());
@@ -353,11 +358,14 @@ TEST_F(LeagueLoopback, AfterEachFaultTheStandingsAgreeAndNoPointIsLostOrDoubled)
   EXPECT_EQ(Points(Standings()), want);
 
   int status = -1;
+  // The hub's exec hook may still be at work when the board's session ends.
   auto refusedAtHub = [&](const std::string& part) {
-    for (const auto& n : Files("hub/league/refused")) {
-      if (n.find(part) != std::string::npos) return true;
-    }
-    return false;
+    return PollUntil([&] {
+      for (const auto& n : Files("hub/league/refused")) {
+        if (n.find(part) != std::string::npos) return true;
+      }
+      return false;
+    });
   };
   struct Fault {
     const char* name;
@@ -467,7 +475,8 @@ TEST_F(LeagueLoopback, AfterEachFaultTheStandingsAgreeAndNoPointIsLostOrDoubled)
     Cycle();
     EXPECT_EQ(Points(Standings()), want) << f.name;
   }
-  for (const auto& row : Standings()["boards"]) {
+  const nlohmann::json standings = Standings();
+  for (const auto& row : standings["boards"]) {
     const bool flagged = !row["flags"].empty();
     EXPECT_EQ(flagged, row["board"] == "99:1/102@zqnet") << row.dump();
   }

@@ -4,8 +4,15 @@
 #include "game/league_ledger.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "game/game_main.hpp"
@@ -16,11 +23,12 @@
 
 namespace {
 
-struct LedgerCall : ::testing::Test {
+// John Doe's call of two rounds, ready to play.
+struct TwoRoundCall {
   hwtest::DoorHarness h;
   std::string tail;
 
-  void SetUp() override {
+  TwoRoundCall() {
     tail = h.WriteDoorSysSetup("JOHN DOE");
     hwtest::WriteStandInGameFiles(h.Dir());
     h.Dir().Write(
@@ -40,14 +48,22 @@ struct LedgerCall : ::testing::Test {
     }
     return h.Run([&] { zq::GameMain(h.Door(), tail); });
   }
-  // Both rounds saved, each failed ledger line told in LEAGUE.ERR.
+};
+
+// The call ended by its own exit, both rounds saved, each failed ledger line
+// told in LEAGUE.ERR.
+void ExpectTheCallWentOn(int exitCode, const std::string& players, const std::string& errors) {
+  EXPECT_NE(exitCode, -1);
+  EXPECT_EQ(players.substr(0, 8), "John Doe");
+  EXPECT_EQ(zq::DecodePlayer(players).questionNumber, "2  ");
+  EXPECT_EQ(hwtest::NthLine(errors, 1).find("league ledger not written"), 21u) << errors;
+  EXPECT_NE(hwtest::NthLine(errors, 2), "");
+}
+
+struct LedgerCall : ::testing::Test, TwoRoundCall {
   void ExpectTheCallToGoOn() {
-    EXPECT_NE(PlayTwoRounds(), -1);
-    EXPECT_EQ(h.Dir().Read("PLAYERS.DAT").substr(0, 8), "John Doe");
-    EXPECT_EQ(zq::DecodePlayer(h.Dir().Read("PLAYERS.DAT")).questionNumber, "2  ");
-    const std::string errors = h.Dir().Read(zq::kLeagueErrorFile);
-    EXPECT_EQ(hwtest::NthLine(errors, 1).find("league ledger not written"), 21u) << errors;
-    EXPECT_NE(hwtest::NthLine(errors, 2), "");
+    const int exitCode = PlayTwoRounds();
+    ExpectTheCallWentOn(exitCode, h.Dir().Read("PLAYERS.DAT"), h.Dir().Read(zq::kLeagueErrorFile));
   }
   bool Exists(const std::string& name) {
     return std::filesystem::exists(h.Dir().Path() + "/" + name);
@@ -93,6 +109,84 @@ TEST_F(LedgerCall, AFullSpoolNeverEndsTheCall) {
   std::filesystem::create_symlink("/dev/full", h.Dir().File("league/LEAGUE.LOG"));
   h.Dir().Write(zq::kLeagueLinkFile, h.Dir().File("league") + "\n");
   ExpectTheCallToGoOn();
+}
+
+// What the call on a read-only league folder left, as fields. Root cannot be
+// kept out of a folder by its mode, so the folder is bound read-only onto
+// itself, in a mount namespace of the child's own that nothing else sees.
+// The first field is "played", or "skip" and why the folder could not be made.
+std::vector<std::string> CallOnAReadOnlyLeagueFolder(const std::string& ledgerBefore) {
+  const auto unavailable = [](const char* what) {
+    return std::vector<std::string>{"skip", what + std::string(": ") + strerror(errno)};
+  };
+  if (unshare(CLONE_NEWNS) != 0) return unavailable("unshare");
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return unavailable("mount");
+  TwoRoundCall call;
+  hwtest::TempDir& dir = call.h.Dir();
+  dir.Write("league/LEAGUE.LOG", ledgerBefore);
+  dir.Write(zq::kLeagueLinkFile, dir.File("league") + "\n");
+  const std::string league = dir.File("league");
+  if (mount(league.c_str(), league.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+      mount(nullptr, league.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    return unavailable("read-only bind mount");
+  }
+  const std::string dropBefore = dir.Read("DOOR.SYS");
+  const int exitCode = call.PlayTwoRounds();
+  std::vector<std::string> left = {"played",
+                                   std::to_string(exitCode),
+                                   dir.Read("PLAYERS.DAT"),
+                                   dir.Read(zq::kLeagueErrorFile),
+                                   dir.Read("league/LEAGUE.LOG"),
+                                   dir.Read("DOOR.SYS") != dropBefore ? "written" : "unchanged"};
+  umount2(league.c_str(), MNT_DETACH);  // so the folder can be removed
+  return left;
+}
+
+// Runs f in a child process; its fields come back NUL-separated down a pipe.
+std::vector<std::string> InAChild(const std::function<std::vector<std::string>()>& f) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {"pipe failed"};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    std::string out;
+    try {
+      for (const std::string& field : f()) out += field + '\0';
+    } catch (const std::exception& e) {
+      out = std::string("threw: ") + e.what();
+    }
+    for (size_t put = 0; put < out.size();) {
+      const ssize_t n = write(pipeFds[1], out.data() + put, out.size() - put);
+      if (n <= 0) _exit(1);
+      put += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string in;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) in.append(buf, n);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::vector<std::string> fields;
+  for (size_t at = 0, end; (end = in.find('\0', at)) != std::string::npos; at = end + 1) {
+    fields.push_back(in.substr(at, end - at));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || fields.empty()) fields = {in};
+  return fields;
+}
+
+TEST(LedgerOnAReadOnlySpool, TheCallEndsNormallyAndTheLedgerIsLeftAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only mount needs root";
+  const std::string ledgerBefore = "2026-03-20T10:00:00Z\tJohn Doe\t10\t1\t1\t00112233445566aa\r\n";
+  const auto left = InAChild([&] { return CallOnAReadOnlyLeagueFolder(ledgerBefore); });
+  if (left.size() == 2 && left[0] == "skip") GTEST_SKIP() << left[1];
+  ASSERT_EQ(left.size(), 6u) << left[0];
+  ExpectTheCallWentOn(std::stoi(left[1]), left[2], left[3]);
+  EXPECT_NE(left[3].find("Read-only file system"), std::string::npos) << left[3];
+  EXPECT_EQ(left[4], ledgerBefore);
+  EXPECT_EQ(left[5], "written");  // the drop file handed back to the BBS
 }
 
 TEST(LedgerLine, ControlBytesInANameCannotAddFieldsOrLines) {

@@ -9,6 +9,7 @@
 #include "league/league_error.hpp"
 #include "league/league_format.hpp"
 #include "league/league_store.hpp"
+#include "platform/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -65,6 +66,18 @@ TEST(HubQueue, OnlyAMembersOwnSignedSnapshotFromAPasswordSessionIsQueued) {
     EXPECT_EQ(queued, c.queued) << c.why;
     EXPECT_EQ(fs::exists(d.File("hub/queue/1797000100_" + c.name)), c.queued) << c.why;
   }
+}
+
+// A refused file's name is the sender's choice: in the log it stays one line,
+// with no byte a terminal would act on.
+TEST(HubQueue, ASendersFileNameReachesTheLogAsOneInertLine) {
+  hwtest::TempDir d(false);
+  const std::string log = d.File("hub.log");
+  league::LogLine(log, "refused /in/a\n2026-12-01T00:00:00Z kept\x1b]0;x\x07\r.zqs: no password");
+  const auto lines = hw::ReadTextLines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].find_first_of("\x1b\x07\r\n"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("kept"), std::string::npos);
 }
 
 }  // namespace

@@ -110,6 +110,12 @@ TEST(HubMerge, TheTableIsTheSameInAnyOrderAndFlagsWhatIsImplausible) {
   EXPECT_EQ(rows, (std::vector<std::string>{"1 Ed points-over-answered", "2 Cy total-went-down",
                                             "3 Ann", "4 Di points-not-multiple-of-10", "5 Bob"}));
   EXPECT_EQ(one.boards[1].flags, std::vector<std::string>{"clock-off"});
+
+  // A count so large that ten times it is past any integer is still a count.
+  league::KeptBoard huge = a;
+  huge.snapshot.players = {{"Gus", 10, INT64_MAX / 5, 1}};
+  EXPECT_EQ(league::MergeStandings("zq-league", "2026-12", {huge}).players.at(0).flags,
+            std::vector<std::string>{});
 }
 
 TEST(HubMerge, ATotalThatFallsOrVanishesIsNoticed) {

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   const int lineFd = lineIsTty ? open("/dev/tty", O_RDWR | O_NOCTTY) : -1;
   std::vector<int> line;
   if (lineFd >= 0) line.push_back(lineFd);
-  auto terminal = hw::OpenSysopTerminal(line);
+  auto terminal = hw::OpenSysopTerminal(line, hw::OpenConsoleTty());
   if (!terminal->Attached()) {
     std::fprintf(stderr, "console_probe: no sysop terminal\n");
     return 2;

@@ -11,11 +11,11 @@ long PeakRssKib(pid_t pid);
 
 // The most a door may reach in those tests: 4 MiB. Under AddressSanitizer the
 // runtime's shadow memory and its quarantine of freed blocks (256 MiB by
-// default) come on top of what the door holds, so there only growth without
-// bound (hundreds of megabytes) is caught.
+// default, filled fast by a door that reads a flood in small pieces) come on
+// top of what the door holds, so there only runaway growth is caught.
 constexpr long PeakRssLimitKib() {
 #if defined(__SANITIZE_ADDRESS__)
-  return 256 * 1024;
+  return 1024 * 1024;
 #else
   return 4 * 1024;
 #endif

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include "league/signature.hpp"
 #include "monitor/monitor_protocol.hpp"
 #include "monitor/monitor_socket.hpp"
+#include "monitor/node_protocol.hpp"
 #include "run_tool.hpp"
 #include "support/child_processes.hpp"
 #include "support/scoped_env.hpp"
@@ -50,7 +53,7 @@ struct WebFolder : ::testing::Test {
   hwtest::TempDir dir;
   void SetUp() override {
     zq::WebBoard board = FixtureBoard();
-    board.nodes = std::vector<zq::WebNode>{{2, kHostile, 7}};
+    board.nodes = std::vector<zq::WebNode>{{.node = 2, .caller = kHostile, .minutesInDoor = 7}};
     zq::WriteWebFolder(dir.Path(), board, nullptr);
     dir.Write("nodes.json", zq::NodesJson(*board.nodes, board.made));
   }
@@ -118,9 +121,17 @@ TEST_F(WebFolder, JsonFilesFollowTheSchemaAndTheList) {
 }
 
 TEST_F(WebFolder, TidyFindsNothingToSay) {
-  const auto run = RunProgram("tidy", {"-e", "-q", dir.File("index.html")});
-  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
+  // Also the list with what the callers are doing, where only some doors say.
+  zq::WebBoard doing = FixtureBoard();
+  doing.nodes = std::vector<zq::WebNode>{
+      {.node = 2, .caller = "ANN", .minutesInDoor = 7},
+      {.node = 4, .caller = "BO", .minutesInDoor = 1, .activity = "duel", .score = 15}};
+  dir.Write("doing.html", zq::IndexHtml(doing));
+  for (const char* page : {"index.html", "doing.html"}) {
+    const auto run = RunProgram("tidy", {"-e", "-q", dir.File(page)});
+    EXPECT_EQ(run.exitCode, 0) << page << ": " << run.out << run.err;
+    EXPECT_EQ(run.err, "") << page;
+  }
 }
 
 TEST_F(WebFolder, TheBrowserShowsNamesAsTextNeverAsMarkup) {
@@ -312,7 +323,7 @@ void WriteTopTenFile(const hwtest::TempDir& dir) {
 // it holds, the page is still written, with the entries that are whole.
 TEST(WebNodesFile, AFileOfAnyShapeKeepsOnlyWholeEntries) {
   const std::string kWhole = R"({"node": 3, "caller": "ANN", "minutes_in_door": 4})";
-  const std::vector<zq::WebNode> kAnn = {{3, "ANN", 4}};
+  const std::vector<zq::WebNode> kAnn = {{.node = 3, .caller = "ANN", .minutesInDoor = 4}};
   const struct {
     std::string text;
     std::optional<std::vector<zq::WebNode>> nodes;
@@ -325,7 +336,14 @@ TEST(WebNodesFile, AFileOfAnyShapeKeepsOnlyWholeEntries) {
        kAnn},
       {R"({"format": "zqtrivia-nodes", "nodes": [{"node": 1, "caller": "X",
            "minutes_in_door": "many"}, )" + kWhole + "]}",
-       std::vector<zq::WebNode>{{1, "X", 0}, {3, "ANN", 4}}},
+       std::vector<zq::WebNode>{{.node = 1, .caller = "X"}, kAnn[0]}},
+      {R"({"format": "zqtrivia-nodes", "nodes": [{"node": 4, "caller": "BO", "minutes_in_door": 2,
+           "activity": "round", "question": 7, "score": -30}, {"node": 5, "caller": "CY",
+           "activity": 1, "question": 3}]})",
+       std::vector<zq::WebNode>{
+           {.node = 4, .caller = "BO", .minutesInDoor = 2, .activity = "round", .question = 7,
+            .score = -30},
+           {.node = 5, .caller = "CY"}}},
       {R"({"format": "zqtrivia-nodes", "nodes": [{"node": 1e300, "caller": "X"},
            {"node": 99999999999, "caller": "Y"}, )" + kWhole + "]}",
        kAnn},
@@ -387,17 +405,14 @@ TEST(WebTool, ShowsTheJoinedLeagueOnlyAsTheHubSignedIt) {
   EXPECT_EQ(dir.Read("site/index.html").find("class=\"league\""), std::string::npos);
 }
 
-// A stand-in door on node 3's monitor socket: it answers every monitor with
-// its hello and status, as a running door does.
-class FakeNode {
+// A stand-in door on one of node 3's sockets: every connection is handed to
+// answer, as a running door answers it.
+class StandIn {
  public:
-  explicit FakeNode(const std::string& folder) {
-    std::string why;
-    fd_ = hw::ListenForMonitors(folder, 3, &why);
-    EXPECT_GE(fd_, 0) << why;
+  StandIn(int fd, std::function<void(int)> answer) : fd_(fd), answer_(std::move(answer)) {
     thread_ = std::thread([this] { Serve(); });
   }
-  ~FakeNode() { Stop(); }
+  ~StandIn() { Stop(); }
   void Stop() {
     if (fd_ < 0) return;
     stop_ = true;
@@ -416,19 +431,58 @@ class FakeNode {
       if (c < 0) continue;
       const int flags = fcntl(c, F_GETFL);
       fcntl(c, F_SETFL, flags & ~O_NONBLOCK);
-      char hello[16];
-      if (recv(c, hello, sizeof hello, 0) > 0) {
-        const std::string reply =
-            hw::EncodeHello() + hw::EncodeStatus({3, "JANE \xC9\xCD\xBB", 40, "local", 5});
-        send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-        recv(c, hello, sizeof hello, 0);  // the monitor's bye
-      }
+      answer_(c);
       close(c);
     }
   }
   int fd_ = -1;
+  std::function<void(int)> answer_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+};
+
+// The monitor socket answers every monitor with its hello and status.
+std::unique_ptr<StandIn> FakeMonitor(const std::string& folder) {
+  std::string why;
+  const int fd = hw::ListenForMonitors(folder, 3, &why);
+  EXPECT_GE(fd, 0) << why;
+  return std::make_unique<StandIn>(fd, [](int c) {
+    char hello[16];
+    if (recv(c, hello, sizeof hello, 0) <= 0) return;
+    const std::string reply =
+        hw::EncodeHello() + hw::EncodeStatus({3, "JANE \xC9\xCD\xBB", 40, "local", 5});
+    send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+    recv(c, hello, sizeof hello, 0);  // the monitor's bye
+  });
+}
+
+// The live-node socket answers WHO with what the caller is doing now.
+struct FakePeer {
+  std::mutex lock;
+  hw::NodePresence presence{.node = 3, .caller = "JANE"};
+  std::unique_ptr<StandIn> socket;
+  explicit FakePeer(const std::string& folder) {
+    std::string why;
+    const int fd = hw::ListenForPeers(folder, 3, &why);
+    EXPECT_GE(fd, 0) << why;
+    socket = std::make_unique<StandIn>(fd, [this](int c) {
+      char who[hw::kMaxNodePacket];
+      if (recv(c, who, sizeof who, 0) != 2 || who[1] != 1) return;
+      std::string reply;
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        reply = hw::EncodePresence(presence);
+      }
+      send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      recv(c, who, sizeof who, 0);  // the asker closes
+    });
+  }
+  void Set(hw::NodeActivity activity, int question, int32_t score) {
+    std::lock_guard<std::mutex> hold(lock);
+    presence.activity = activity;
+    presence.question = question;
+    presence.score = score;
+  }
 };
 
 bool WaitForFile(const hwtest::TempDir& dir, const std::string& name, const std::string& text) {
@@ -449,7 +503,7 @@ TEST(WebTool, WatchListsTheDoorsThatStartAndEnd) {
   std::vector<std::string> env = hwtest::ChildEnvironment(
       {std::string("HATCHWORK_MONITOR_DIR=") + dir.File("monitor")}, {"HATCHWORK_"});
   std::vector<char*> argp = hwtest::ExecPointers(argv), envp = hwtest::ExecPointers(env);
-  auto node = std::make_unique<FakeNode>(dir.File("monitor"));
+  std::unique_ptr<StandIn> node = FakeMonitor(dir.File("monitor"));
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -460,7 +514,29 @@ TEST(WebTool, WatchListsTheDoorsThatStartAndEnd) {
   }
   EXPECT_TRUE(WaitForFile(dir, "site/nodes.json", "\"caller\": \"JANE ╔═╗\""))
       << (std::filesystem::exists(dir.File("site/nodes.json")) ? dir.Read("site/nodes.json") : "");
-  EXPECT_TRUE(WaitForFile(dir, "site/index.html", "<td>3</td><td>JANE ╔═╗</td><td>5 min</td>"));
+  EXPECT_TRUE(
+      WaitForFile(dir, "site/index.html", "<td>3</td><td>JANE ╔═╗</td><td>5 min</td></tr>"));
+  EXPECT_EQ(dir.Read("site/nodes.json").find("activity"), std::string::npos);
+
+  // With the live nodes the door also says what its caller is doing, and the
+  // files follow it from the menu into a round.
+  auto peer = std::make_unique<FakePeer>(dir.File("monitor"));
+  EXPECT_TRUE(WaitForFile(dir, "site/nodes.json", "\"activity\": \"menu\""))
+      << dir.Read("site/nodes.json");
+  peer->Set(hw::NodeActivity::kRound, 4, -20);
+  EXPECT_TRUE(WaitForFile(dir, "site/index.html",
+                          "<td>3</td><td>JANE ╔═╗</td><td>5 min</td><td>round</td><td>4</td>"
+                          "<td>-20</td></tr>"));
+  const auto doc = nlohmann::json::parse(dir.Read("site/nodes.json"));
+  EXPECT_EQ(doc["nodes"][0]["activity"], "round");
+  EXPECT_EQ(doc["nodes"][0]["question"], 4);
+  EXPECT_EQ(doc["nodes"][0]["score"], -20);
+  const auto valid = RunProgram("/usr/bin/python3", {kCheck, "schema",
+                                                     ZQ_SOURCE_DIR "/docs/web/nodes.schema.json",
+                                                     dir.File("site/nodes.json")});
+  EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+
+  peer.reset();
   node->Stop();
   std::filesystem::remove(hw::MonitorSocketPath(dir.File("monitor"), 3));
   EXPECT_TRUE(WaitForFile(dir, "site/nodes.json", "\"nodes\": []"));
