@@ -11,6 +11,9 @@
 //                          the character-set probe), with a terminal that
 //                          answers and with one that never does
 //   syscalls per echoed key  strace -c attached while keys are echoed
+//   line between nodes     8 doors of one installation with live nodes on, at
+//                          the menu: a line from node 1 to every node until
+//                          each other caller's pty shows it (median, p99)
 // Exit after hang-up and N doors hung up at once are measured with the
 // installations on disk (/tmp) and on tmpfs (/dev/shm).
 // Prints figures; asserts nothing.
@@ -84,7 +87,9 @@ struct RunningDoor {
   double firstByteMs = -1;
   bool answers = true;  // answers cursor-position requests, as a terminal does
 
-  void Start(const std::string& program, const fs::path& folder) {
+  // handed: the line is handed over as descriptor 3 instead of named as a device.
+  void Start(const std::string& program, const fs::path& folder,
+             const char* config = "DOOR.CFG", bool handed = false) {
     int slave = -1;
     termios raw{};
     cfmakeraw(&raw);
@@ -103,8 +108,9 @@ struct RunningDoor {
       dup2(null, 1);
       dup2(null, 2);
       if (chdir(folder.c_str()) != 0) _exit(127);
-      setenv("HATCHWORK_COM1", line.c_str(), 1);
-      execl(program.c_str(), program.c_str(), "DOOR.CFG", static_cast<char*>(nullptr));
+      if (handed && dup2(slave, 3) != 3) _exit(127);
+      setenv("HATCHWORK_COM1", handed ? "fd:3" : line.c_str(), 1);
+      execl(program.c_str(), program.c_str(), config, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(slave);
@@ -336,6 +342,81 @@ void ManyDoors(const std::string& program, const fs::path& work, int count, int 
   HangUpAll(doors, count, work);
 }
 
+// Eight doors of one installation, one per node, with live nodes on and at the
+// menu; node 1's caller sends a line to every node, and each other caller's
+// pty is read until the line shows. The menu is reached as a caller would.
+// The lines are handed over as a BBS hands them: a line named as a device is
+// closed and opened again after 50 s of silence, 2 s in which nothing shows.
+void LineBetweenNodes(const std::string& program, const fs::path& work, int samples) {
+  constexpr int kNodes = 8;
+  const fs::path root = MakeInstallation(work / "nodes");
+  std::vector<std::string> doorSys;
+  {
+    std::ifstream in(root / "DOOR.SYS");
+    for (std::string l; std::getline(in, l);) doorSys.push_back(l.substr(0, l.find('\r')));
+  }
+  setenv("HATCHWORK_LIVE_NODES", "1", 1);
+  std::vector<RunningDoor> doors(kNodes);
+  std::vector<std::string> configs;
+  for (int n = 1; n <= kNodes; ++n) {
+    const std::string folder = "node" + std::to_string(n);
+    fs::create_directories(root / folder);
+    std::vector<std::string> lines = doorSys;
+    lines[3] = std::to_string(n);
+    WriteCrLf(root / folder / "DOOR.SYS", lines);
+    configs.push_back(folder + ".CFG");
+    WriteCrLf(root / configs.back(), {folder + "/DOOR.SYS", "THE BENCH BBS", "SAM", "SYSOP"});
+    doors[static_cast<size_t>(n - 1)].Start(program, root, configs.back().c_str(), true);
+  }
+  unsetenv("HATCHWORK_LIVE_NODES");
+  const char* kMenu = "Welcome To Gloam-Strider Trivia";
+  for (auto& d : doors) {
+    if (!d.WaitFor(kPrompt)) throw std::runtime_error("a node never reached its prompt");
+    d.Type("Y\r");
+    if (!d.WaitFor("[0001.DAT]")) throw std::runtime_error("a node never showed its opening");
+    d.Type("\r");
+    if (!d.WaitFor(kMenu)) throw std::runtime_error("a node never reached the menu");
+  }
+  RunningDoor& sender = doors[0];
+  std::vector<double> ms;
+  for (int i = 0; i < samples; ++i) {
+    const std::string text = "line " + std::to_string(i) + " from one";
+    sender.seen.clear();
+    sender.Type("M\r");
+    if (!sender.WaitFor("Node (0 = every node): ")) throw std::runtime_error("no node prompt");
+    sender.Type("0\r");
+    if (!sender.WaitFor("Your line: ")) throw std::runtime_error("no line prompt");
+    sender.Type(text);
+    if (!sender.WaitFor(text)) throw std::runtime_error("the line was not echoed");
+    for (size_t r = 1; r < doors.size(); ++r) doors[r].seen.clear();
+    const auto t = Clock::now();
+    sender.Type("\r");
+    // Every receiver read in one sweep after another, so none waits on the others.
+    std::vector<bool> shown(doors.size(), false);
+    for (size_t left = doors.size() - 1; left > 0;) {
+      if (MsSince(t) > 2000) throw std::runtime_error("a node never showed the line");
+      for (size_t r = 1; r < doors.size(); ++r) {
+        if (shown[r]) continue;
+        doors[r].Pump(0);
+        if (doors[r].seen.find(text) == std::string::npos) continue;
+        shown[r] = true;
+        ms.push_back(MsSince(t));
+        --left;
+      }
+    }
+    if (!sender.WaitFor("Sent to")) throw std::runtime_error("no receipt");
+    sender.seen.clear();
+    sender.Type("\r");
+    if (!sender.WaitFor(kMenu)) throw std::runtime_error("the sender never came back to the menu");
+    // A line stays on its row for 4 s before the next may take it: wait it out,
+    // so that each sample times the delivery, not the row's turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4100));
+  }
+  std::printf("line between nodes (%d doors, %zu receipts)  median %.2f ms  p99 %.2f ms\n",
+              kNodes, ms.size(), Percentile(ms, 0.5), Percentile(ms, 0.99));
+  for (auto& d : doors) d.HangUpAndWait();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,6 +439,7 @@ int main(int argc, char** argv) {
     if (tmpfs) OneDoor(program, onTmpfs, false);
     ManyDoors(program, onDisk, doors, idle);
     if (tmpfs) ManyDoors(program, onTmpfs, doors, 0);
+    if (fs::path(program).filename() == "zqtrivia") LineBetweenNodes(program, onDisk, 25);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "door_process: %s\n", e.what());
     status = 1;

@@ -14,7 +14,9 @@
 # answers the door's ANSI test); the door itself runs headless in a session of
 # its own. "device" names the pane's tty in HATCHWORK_COM1 (the door reopens it
 # after a minute and two of silence); "fd" hands it over as descriptor 3, the
-# way a BBS hands a line the door must keep open.
+# way a BBS hands a line the door must keep open. The door inherits the
+# environment: HATCHWORK_LIVE_NODES=1 bash bench/idle_cpu.sh ... measures it
+# with its peer socket in the wait as well.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(realpath "${1:-$root/build/zqtrivia}")

@@ -262,24 +262,32 @@ TEST_F(LiveNodesE2E, ADuelOfTenQuestionsEndsWithTheSamePointsOnBothScreensAndInT
   }
 }
 
+// How many duels are left: 4 keeps the suite quick; HW_DUEL_LEAVINGS=50 runs
+// the long form (the same seed, so a failing round comes back as it was).
+int DuelLeavings() {
+  const char* text = std::getenv("HW_DUEL_LEAVINGS");
+  const int count = text != nullptr ? std::atoi(text) : 0;
+  return count > 0 && count <= 1000 ? count : 4;
+}
+
 // Either side hangs up, is killed or is ended by the sysop's F8 at a random
 // question; the side that stays shows the forfeit and logs it every time, and
-// neither door waits on.
+// neither door waits on. HW_DUEL_LEAVINGS sets how many times (default 4).
 TEST_F(LiveNodesE2E, ADuelOneSideLeavesIsTheOthersByForfeitEveryTime) {
   WriteDuelQuestions();
-  constexpr int kLeavings = 4;
-  nodes_.reserve(2 + kLeavings);
+  const int leavings = DuelLeavings();
+  nodes_.reserve(2 + leavings);
   Node* sides[2] = {&Start(1, "ANN ONE"), &Start(2, "BOB TWO")};
   ToMenu(*sides[0]);
   ToMenu(*sides[1]);
   std::mt19937 random(20);
-  for (int round = 0; round < kLeavings; ++round) {
+  for (int round = 0; round < leavings; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int leaver = static_cast<int>(random() % 2);
     const int atQuestion = 1 + static_cast<int>(random() % 10);
     // Each way in turn, the side and the moment at random; last, the sysop
     // ends a side that has answered all ten and waits for the other.
-    const bool leaverWaits = round == kLeavings - 1;
+    const bool leaverWaits = round == leavings - 1;
     const int how = leaverWaits ? 2 : round % 3;
     Node& goes = *sides[leaver];
     Node& stays = *sides[1 - leaver];
