@@ -1,6 +1,6 @@
 // What reaches the caller's line: bytes for an echoed key, for keys and erases
-// after an edit, for the round screen and for a whole scripted call, with the caller's terminal followed
-// (trim 1) and with every text sent in full (trim 0). Figures only.
+// after an edit, for the round screen and for a whole scripted call, with the caller's terminal
+// followed (trim 1) and with every text sent in full (trim 0). Figures only.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -62,12 +62,58 @@ void WriteCrLf(const fs::path& file, const std::vector<std::string>& lines) {
 // A DOOR.SYS installation with 45 minutes left, in its own folder.
 fs::path MakeInstallation(const fs::path& root) {
   fs::create_directories(root);
-  WriteCrLf(root / "DOOR.SYS",
-            {"COM1:", "38400", "8", "1", "38400", "Y", "N", "N", "N", "JOHN DOE", "SPRINGFIELD",
-             "555-0100", "555-0101", "SECRET", "100", "12", "03/20/26", "2700", "45", "GR", "23",
-             "N", "1,2,3", "2", "12/31/99", "7", "Z", "4", "9", "120", "2048", "01/02/70",
-             "C:\\BBS\\MAIN\\", "C:\\BBS\\GEN\\", "SAM SYSOP", "JD", "02:00", "Y", "Y", "Y", "7",
-             "0", "03/19/26", "14:00", "20:15", "99", "1", "500", "900", "A regular", "3", "2"});
+  WriteCrLf(root / "DOOR.SYS", {"COM1:",
+                                "38400",
+                                "8",
+                                "1",
+                                "38400",
+                                "Y",
+                                "N",
+                                "N",
+                                "N",
+                                "JOHN DOE",
+                                "SPRINGFIELD",
+                                "555-0100",
+                                "555-0101",
+                                "SECRET",
+                                "100",
+                                "12",
+                                "03/20/26",
+                                "2700",
+                                "45",
+                                "GR",
+                                "23",
+                                "N",
+                                "1,2,3",
+                                "2",
+                                "12/31/99",
+                                "7",
+                                "Z",
+                                "4",
+                                "9",
+                                "120",
+                                "2048",
+                                "01/02/70",
+                                "C:\\BBS\\MAIN\\",
+                                "C:\\BBS\\GEN\\",
+                                "SAM SYSOP",
+                                "JD",
+                                "02:00",
+                                "Y",
+                                "Y",
+                                "Y",
+                                "7",
+                                "0",
+                                "03/19/26",
+                                "14:00",
+                                "20:15",
+                                "99",
+                                "1",
+                                "500",
+                                "900",
+                                "A regular",
+                                "3",
+                                "2"});
   WriteCrLf(root / "DOOR.CFG", {"DOOR.SYS", "THE BENCH BBS", "SAM", "SYSOP"});
   WriteCrLf(root / "SYSOP.CFG", {"ANSI.BLT", "PLAIN.BLT", "x", "x", "x", "x"});
   for (const char* s : {"0001.DAT", "0002.DAT", "0005.DAT", "0006.DAT", "0009.DAT"}) {
@@ -88,8 +134,8 @@ struct RunningDoor {
   bool answers = true;  // answers cursor-position requests, as a terminal does
 
   // handed: the line is handed over as descriptor 3 instead of named as a device.
-  void Start(const std::string& program, const fs::path& folder,
-             const char* config = "DOOR.CFG", bool handed = false) {
+  void Start(const std::string& program, const fs::path& folder, const char* config = "DOOR.CFG",
+             bool handed = false) {
     int slave = -1;
     termios raw{};
     cfmakeraw(&raw);
@@ -287,8 +333,8 @@ void OneDoor(const std::string& program, const fs::path& work, bool firstFigures
     exitAfterHangUp.push_back(door.HangUpAndWait());
   }
   if (firstFigures) {
-    std::printf("exec to first byte       median %.2f ms (%d calls)\n",
-                Percentile(firstByte, 0.5), kStartSamples);
+    std::printf("exec to first byte       median %.2f ms (%d calls)\n", Percentile(firstByte, 0.5),
+                kStartSamples);
     std::printf("exec to the ANSI question, answering terminal  median %.2f ms (%d calls)\n",
                 Percentile(toQuestion, 0.5), kStartSamples);
     std::printf("echo latency             median %.0f us, p99 %.0f us (%d keys)\n",
@@ -312,7 +358,8 @@ void HangUpAll(std::vector<RunningDoor>& doors, int count, const fs::path& work)
 void ManyDoors(const std::string& program, const fs::path& work, int count, int idleSeconds) {
   std::vector<RunningDoor> doors(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    doors[static_cast<size_t>(i)].Start(program, MakeInstallation(work / ("node" + std::to_string(i))));
+    doors[static_cast<size_t>(i)].Start(program,
+                                        MakeInstallation(work / ("node" + std::to_string(i))));
   }
   for (auto& d : doors) {
     if (!d.WaitFor(kPrompt, 60000)) throw std::runtime_error("a door never reached its prompt");
@@ -335,10 +382,10 @@ void ManyDoors(const std::string& program, const fs::path& work, int count, int 
     ticks1 += CpuTicks(d.pid);
     wakes1 += std::stol(ProcField(d.pid, "status", "voluntary_ctxt_switches"));
   }
-  const double cpu = static_cast<double>(ticks1 - ticks0) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double cpu =
+      static_cast<double>(ticks1 - ticks0) / static_cast<double>(sysconf(_SC_CLK_TCK));
   std::printf("%d idle doors, %d s       cpu %.3f s in all, %.2f wake-ups per door per second\n",
-              count, idleSeconds, cpu,
-              static_cast<double>(wakes1 - wakes0) / count / idleSeconds);
+              count, idleSeconds, cpu, static_cast<double>(wakes1 - wakes0) / count / idleSeconds);
   HangUpAll(doors, count, work);
 }
 
@@ -412,8 +459,8 @@ void LineBetweenNodes(const std::string& program, const fs::path& work, int samp
     // so that each sample times the delivery, not the row's turn.
     std::this_thread::sleep_for(std::chrono::milliseconds(4100));
   }
-  std::printf("line between nodes (%d doors, %zu receipts)  median %.2f ms  p99 %.2f ms\n",
-              kNodes, ms.size(), Percentile(ms, 0.5), Percentile(ms, 0.99));
+  std::printf("line between nodes (%d doors, %zu receipts)  median %.2f ms  p99 %.2f ms\n", kNodes,
+              ms.size(), Percentile(ms, 0.5), Percentile(ms, 0.99));
   for (auto& d : doors) d.HangUpAndWait();
 }
 

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "console/local_terminal.hpp"
 #include "door/input.hpp"
 #include "fuzz_support.hpp"
 #include "platform/clock.hpp"
-#include "console/local_terminal.hpp"
 #include "screen/door.hpp"
 #include "serial/serial.hpp"
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.hpp"
-#include "platform/clock.hpp"
 #include "console/console_device.hpp"
 #include "console/local_terminal.hpp"
+#include "fuzz_support.hpp"
+#include "platform/clock.hpp"
 #include "screen/colour_codes.hpp"
 #include "screen/door.hpp"
 #include "screen/text_output.hpp"

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_support.hpp"
 #include "console/cell_screen.hpp"
 #include "console/console_device.hpp"
+#include "fuzz_support.hpp"
 
 namespace {
 

@@ -1,9 +1,5 @@
 #include "fuzz_support.hpp"
 
-#include "console/cell_screen.hpp"
-#include "platform/little_endian.hpp"
-#include "platform/numbers.hpp"
-
 #include <limits.h>
 #include <unistd.h>
 
@@ -12,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "console/cell_screen.hpp"
+#include "platform/little_endian.hpp"
+#include "platform/numbers.hpp"
 
 namespace hwfuzz {
 

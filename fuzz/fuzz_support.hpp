@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/local_terminal.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/clock.hpp"
 #include "platform/errors.hpp"
-#include "console/local_terminal.hpp"
 #include "screen/door.hpp"
 
 namespace hwfuzz {

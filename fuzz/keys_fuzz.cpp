@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.hpp"
 #include "console/keys.hpp"
+#include "fuzz_support.hpp"
 
 namespace {
 

@@ -115,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string after = Contents(scratch.File(usersName));
   hwfuzz::Check(after.size() == users.size(), "the user file changed its length");
   const size_t from = static_cast<size_t>(record - 1) * kUserRecord;
-  hwfuzz::Check(after.compare(0, from, users, 0, from) == 0 &&
-                    after.compare(from + kUserRecord, std::string::npos, users,
-                                  from + kUserRecord) == 0,
-                "a user record other than the caller's changed");
+  hwfuzz::Check(
+      after.compare(0, from, users, 0, from) == 0 &&
+          after.compare(from + kUserRecord, std::string::npos, users, from + kUserRecord) == 0,
+      "a user record other than the caller's changed");
   return 0;
 }

@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   zqtool::ImportReading reading;
   try {
-    reading = (mode & 1) != 0 ? zqtool::ReadJsonQuestions(file, seed)
-                              : zqtool::ReadCsvQuestions(file);
+    reading =
+        (mode & 1) != 0 ? zqtool::ReadJsonQuestions(file, seed) : zqtool::ReadCsvQuestions(file);
   } catch (const zqtool::ImportFormatError&) {
     return 0;
   }

@@ -28,7 +28,8 @@ void Search(zq::TriviaState& trivia) {
   // Three advances pass the end of a small file and start again at 1.
   for (int i = 0; i < 3; ++i) {
     if (!zq::AdvanceQuestion(trivia)) {
-      hwfuzz::Check(trivia.questionNumberText == "1", "a failed advance left another number than 1");
+      hwfuzz::Check(trivia.questionNumberText == "1",
+                    "a failed advance left another number than 1");
       return;
     }
     const std::string found = trivia.questionNumberField;

@@ -31,9 +31,17 @@
 namespace {
 
 constexpr const char* kSettings[] = {
-    "HATCHWORK_CHARSET",     "HATCHWORK_TELNET",           "HATCHWORK_TELNET_NEGOTIATE",
-    "HATCHWORK_ESC_WAIT_MS", "HATCHWORK_ENTER_AFTER_KEY_MS", "HATCHWORK_MONITOR_DIR",
-    "HATCHWORK_SYSLOG_SOCKET", "PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID",
+    "HATCHWORK_CHARSET",
+    "HATCHWORK_TELNET",
+    "HATCHWORK_TELNET_NEGOTIATE",
+    "HATCHWORK_ESC_WAIT_MS",
+    "HATCHWORK_ENTER_AFTER_KEY_MS",
+    "HATCHWORK_MONITOR_DIR",
+    "HATCHWORK_SYSLOG_SOCKET",
+    "PCBDRIVE",
+    "PCBDIR",
+    "PCBNODE",
+    "WCNODEID",
 };
 constexpr const char* kNeverOpen = "fd:1000";
 constexpr const char* kSyslogName = "log.sock";

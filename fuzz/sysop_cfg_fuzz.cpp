@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t count = 1 + in.Byte() % 6;
   hwfuzz::Scratch::Get().Write("SYSOP.CFG", in.Rest());
   hwfuzz::RunToEnd([&] {
-    hwfuzz::Check(zq::ReadSysopCfg(count).size() == count, "SYSOP.CFG gave the wrong number of lines");
+    hwfuzz::Check(zq::ReadSysopCfg(count).size() == count,
+                  "SYSOP.CFG gave the wrong number of lines");
   });
   return 0;
 }

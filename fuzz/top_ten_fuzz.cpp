@@ -8,9 +8,9 @@
 #include <string>
 
 #include "bulletin/top_ten.hpp"
-#include "fuzz_support.hpp"
 #include "console/cell_screen.hpp"
 #include "console/console_device.hpp"
+#include "fuzz_support.hpp"
 #include "platform/errors.hpp"
 #include "platform/name_for_others.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "door/error_report.hpp"
 #include "door/open_door.hpp"
-#include "file_problem.hpp"
 #include "dropfiles/drop_files.hpp"
+#include "file_problem.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
@@ -28,8 +28,7 @@ void TakeConfiguration(const std::string& path, hw::DoorSession& s, hw::DropCont
   hw::DoorConfiguration config = hw::ReadDoorConfiguration(path);
   s.dropFilePath = hw::ExpandDropFilePath(config.dropFileLine);
   out << "configuration line 1 as written = \"" << Cp437ToUtf8(config.lines[0]) << "\"\n"
-      << "configuration line 1 as the door reads it = \"" << Cp437ToUtf8(s.dropFilePath)
-      << "\"\n";
+      << "configuration line 1 as the door reads it = \"" << Cp437ToUtf8(s.dropFilePath) << "\"\n";
   for (const std::string& variable : hw::UnsetPlaceholders(config.dropFileLine)) {
     out << "configuration line 1: %" << variable << "% became nothing: " << variable
         << " is not set here; the door has it from the BBS's command line (/usr/bin/env "

@@ -1,8 +1,8 @@
 #include "file_problem.hpp"
 
 #include "door/error_report.hpp"
-#include "platform/path_problem.hpp"
 #include "platform/numbers.hpp"
+#include "platform/path_problem.hpp"
 
 namespace zqtool {
 

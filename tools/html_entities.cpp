@@ -12,26 +12,25 @@ namespace {
 
 // The names of U+00A0 to U+00FF, in order.
 constexpr std::string_view kLatin1Names[] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",
-    "uml",    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",
-    "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",  "para",   "middot",
-    "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest",
-    "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
-    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",
-    "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",
-    "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",
-    "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
-    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
-    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
-    "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
 };
 static_assert(std::size(kLatin1Names) == 96);
 
 // Greek letters: capitals from U+0391, small from U+03B1 (U+03A2 has no capital).
 constexpr std::string_view kGreekNames[] = {
-    "alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta",     "theta", "iota",
-    "kappa", "lambda", "mu",  "nu",    "xi",      "omicron", "pi",   "rho",   "sigmaf",
-    "sigma", "tau",  "upsilon", "phi", "chi",     "psi",  "omega",
+    "alpha", "beta",   "gamma",   "delta", "epsilon", "zeta",    "eta",   "theta", "iota",
+    "kappa", "lambda", "mu",      "nu",    "xi",      "omicron", "pi",    "rho",   "sigmaf",
+    "sigma", "tau",    "upsilon", "phi",   "chi",     "psi",     "omega",
 };
 
 struct Named {
@@ -40,18 +39,18 @@ struct Named {
 };
 
 constexpr Named kOtherNames[] = {
-    {"quot", U'"'},      {"amp", U'&'},       {"apos", U'\''},     {"lt", U'<'},
-    {"gt", U'>'},        {"ndash", U'–'},     {"mdash", U'—'},     {"lsquo", U'‘'},
-    {"rsquo", U'’'},     {"sbquo", U'‚'},     {"ldquo", U'“'},     {"rdquo", U'”'},
-    {"bdquo", U'„'},     {"hellip", U'…'},    {"bull", U'•'},      {"trade", U'™'},
-    {"euro", U'€'},      {"minus", U'−'},     {"prime", U'′'},     {"Prime", U'″'},
-    {"lsaquo", U'‹'},    {"rsaquo", U'›'},    {"OElig", U'Œ'},     {"oelig", U'œ'},
-    {"Scaron", U'Š'},    {"scaron", U'š'},    {"Zcaron", U'Ž'},    {"zcaron", U'ž'},
-    {"Yuml", U'Ÿ'},      {"fnof", U'ƒ'},      {"circ", U'ˆ'},      {"tilde", U'˜'},
+    {"quot", U'"'},      {"amp", U'&'},       {"apos", U'\''},       {"lt", U'<'},
+    {"gt", U'>'},        {"ndash", U'–'},     {"mdash", U'—'},       {"lsquo", U'‘'},
+    {"rsquo", U'’'},     {"sbquo", U'‚'},     {"ldquo", U'“'},       {"rdquo", U'”'},
+    {"bdquo", U'„'},     {"hellip", U'…'},    {"bull", U'•'},        {"trade", U'™'},
+    {"euro", U'€'},      {"minus", U'−'},     {"prime", U'′'},       {"Prime", U'″'},
+    {"lsaquo", U'‹'},    {"rsaquo", U'›'},    {"OElig", U'Œ'},       {"oelig", U'œ'},
+    {"Scaron", U'Š'},    {"scaron", U'š'},    {"Zcaron", U'Ž'},      {"zcaron", U'ž'},
+    {"Yuml", U'Ÿ'},      {"fnof", U'ƒ'},      {"circ", U'ˆ'},        {"tilde", U'˜'},
     {"ensp", U'\u2002'}, {"emsp", U'\u2003'}, {"thinsp", U'\u2009'}, {"zwnj", U'\u200C'},
-    {"zwj", U'\u200D'},  {"larr", U'←'},      {"rarr", U'→'},      {"infin", U'∞'},
-    {"le", U'≤'},        {"ge", U'≥'},        {"ne", U'≠'},        {"asymp", U'≈'},
-    {"radic", U'√'},     {"sum", U'∑'},       {"equiv", U'≡'},     {"dagger", U'†'},
+    {"zwj", U'\u200D'},  {"larr", U'←'},      {"rarr", U'→'},        {"infin", U'∞'},
+    {"le", U'≤'},        {"ge", U'≥'},        {"ne", U'≠'},          {"asymp", U'≈'},
+    {"radic", U'√'},     {"sum", U'∑'},       {"equiv", U'≡'},       {"dagger", U'†'},
 };
 
 std::optional<char32_t> NamedCodePoint(std::string_view name) {

@@ -1,8 +1,7 @@
 // The two formats `zqtool import` reads, each into the same list of questions.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "csv_reader.hpp"
@@ -41,8 +40,8 @@ void TakeCsvRow(const CsvRecord& row, ImportReading& out) {
                                      " fields, not the 6 of question,a,b,c,d,answer"});
     return;
   }
-  ImportedQuestion q{.place = place, .category = "", .text = row.fields[0], .answers = {},
-                     .right = 0};
+  ImportedQuestion q{
+      .place = place, .category = "", .text = row.fields[0], .answers = {}, .right = 0};
   // C and D left empty together: a question with two answers.
   const bool two = hw::Trim(row.fields[3]).empty() && hw::Trim(row.fields[4]).empty();
   q.answers.assign(row.fields.begin() + 1, row.fields.begin() + (two ? 3 : 5));
@@ -72,8 +71,8 @@ void PlaceAnswers(ImportedQuestion& q, uint32_t seed) {
   for (size_t i = q.answers.size() - 1; i > 0; --i) {
     std::swap(q.answers[i], q.answers[random() % (i + 1)]);
   }
-  q.right = static_cast<size_t>(std::find(q.answers.begin(), q.answers.end(), right) -
-                                q.answers.begin());
+  q.right =
+      static_cast<size_t>(std::find(q.answers.begin(), q.answers.end(), right) - q.answers.begin());
 }
 
 bool IsTrueFalse(const std::string& a, const std::string& b) {
@@ -93,8 +92,11 @@ class JsonEntryReader {
     const auto wrong = entry.find("incorrect_answers");
     if (!text || !correct) return;
     if (wrong == entry.end() || !wrong->is_array()) return Error("has no incorrect_answers list");
-    ImportedQuestion q{.place = place_, .category = Text(entry, "category", false).value_or(""),
-                       .text = *text, .answers = {*correct}, .right = 0};
+    ImportedQuestion q{.place = place_,
+                       .category = Text(entry, "category", false).value_or(""),
+                       .text = *text,
+                       .answers = {*correct},
+                       .right = 0};
     for (const nlohmann::json& answer : *wrong) {
       if (!answer.is_string()) return Error("has an incorrect answer that is not a text");
       q.answers.push_back(Decoded(answer.get<std::string>()));
@@ -104,11 +106,11 @@ class JsonEntryReader {
                    " incorrect answers; a question takes 3, or 1 for true or false");
     }
     if (!unknown_.empty()) {
-      out_.warnings.push_back({place_, "unknown HTML references kept as written: " +
-                                           Joined(unknown_)});
+      out_.warnings.push_back(
+          {place_, "unknown HTML references kept as written: " + Joined(unknown_)});
     }
-    if (q.answers.size() == 2 && (IsTrueFalse(q.answers[0], q.answers[1]) ||
-                                  IsTrueFalse(q.answers[1], q.answers[0]))) {
+    if (q.answers.size() == 2 &&
+        (IsTrueFalse(q.answers[0], q.answers[1]) || IsTrueFalse(q.answers[1], q.answers[0]))) {
       const bool trueIsRight = hw::Upper(q.answers[0]) == "TRUE";
       q.answers = {trueIsRight ? q.answers[0] : q.answers[1],
                    trueIsRight ? q.answers[1] : q.answers[0]};

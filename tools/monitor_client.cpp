@@ -14,11 +14,11 @@
 #include <ostream>
 #include <string>
 
-#include "monitor/monitor_protocol.hpp"
-#include "monitor/live_node.hpp"
-#include "monitor/monitor_socket.hpp"
 #include "console/keys.hpp"
 #include "console/local_terminal.hpp"
+#include "monitor/live_node.hpp"
+#include "monitor/monitor_protocol.hpp"
+#include "monitor/monitor_socket.hpp"
 #include "platform/numbers.hpp"
 #include "platform/unique_fd.hpp"
 #include "text_encoding.hpp"
@@ -29,8 +29,8 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kReplySeconds = 3;  // a live door answers at its next wait, well within this
-constexpr int kPollMs = 1000;     // for the console's own timed redraws (its footer)
+constexpr int kReplySeconds = 3;   // a live door answers at its next wait, well within this
+constexpr int kPollMs = 1000;      // for the console's own timed redraws (its footer)
 constexpr char kDetachKey = 0x1D;  // Ctrl-]
 
 volatile sig_atomic_t gStop = 0;
@@ -84,9 +84,9 @@ std::optional<int> Greet(int node, std::string* why) {
   const std::string path = hw::MonitorSocketPath(hw::MonitorFolder(), node);
   hw::UniqueFd fd(hw::ConnectToMonitorSocket(path));
   if (!fd.valid()) {
-    *why = errno == ENOENT || errno == ECONNREFUSED ? "no door is running on node " +
-                                                          hw::PlainNumber(node)
-                                                    : path + ": " + std::strerror(errno);
+    *why = errno == ENOENT || errno == ECONNREFUSED
+               ? "no door is running on node " + hw::PlainNumber(node)
+               : path + ": " + std::strerror(errno);
     return std::nullopt;
   }
   if (std::string problem = hw::MonitorServerProblem(path, fd.get()); !problem.empty()) {

@@ -39,12 +39,12 @@ std::string Size(const std::string& file) {
 
 void ListPacks(const zq::GameOptions& options, std::ostream& out) {
   for (const zq::QuestionPack& pack : zq::AllPacks(options)) {
-    out << pack.file << ": \"" << Cp437ToUtf8(pack.title) << "\", level " << pack.minLevel
-        << ", " << Size(pack.file);
+    out << pack.file << ": \"" << Cp437ToUtf8(pack.title) << "\", level " << pack.minLevel << ", "
+        << Size(pack.file);
     if (!pack.source.empty()) out << ", source " << pack.source;
     out << "\n";
-    const auto places = pack.file == zq::kDefaultPackFile ? RecordPlaces()
-                                                          : zq::StoredPackPlaces(pack.file);
+    const auto places =
+        pack.file == zq::kDefaultPackFile ? RecordPlaces() : zq::StoredPackPlaces(pack.file);
     if (places.empty()) out << "  no player has played it\n";
     for (const auto& [name, place] : places) {
       out << "  " << Cp437ToUtf8(hw::PadField(name, zq::player_layout::kNameWidth)) << "  "

@@ -134,8 +134,8 @@ void CheckAnswerCycle(const std::vector<char>& rights, std::vector<Finding>& out
   if (bestHits * 5 <= bestGuesses * 2 || aboveChance * aboveChance <= 9 * g * 3 / 16) return;
   out.push_back({0,
                  "the right answers follow a short cycle: guessing " + best->name + " is right " +
-                     std::to_string(bestHits) + " times in " + std::to_string(bestGuesses) +
-                     " (" + std::to_string(bestHits * 100 / bestGuesses) +
+                     std::to_string(bestHits) + " times in " + std::to_string(bestGuesses) + " (" +
+                     std::to_string(bestHits * 100 / bestGuesses) +
                      "%, chance is 25%); place them without a pattern",
                  true});
 }

@@ -25,8 +25,7 @@ class Planner {
       : newline_(newline), count_(existing.questions.size()) {
     for (size_t i = 0; i < existing.questions.size(); ++i) {
       firstPlaceOf_.emplace(hw::Upper(hw::Trim(existing.questions[i].text)),
-                            "line " + std::to_string(existing.questionLines[i]) +
-                                " of the source");
+                            "line " + std::to_string(existing.questionLines[i]) + " of the source");
     }
   }
 
@@ -46,10 +45,10 @@ class Planner {
       Append(q, *c);
     }
     if (refusedForRoom > 0) {
-      out_.errors.push_back({firstRefusedPlace,
-                             Counted(refusedForRoom, "question", "questions") +
-                                 " from here on not imported: the question file holds at most " +
-                                 std::to_string(kMaxQuestions)});
+      out_.errors.push_back(
+          {firstRefusedPlace, Counted(refusedForRoom, "question", "questions") +
+                                  " from here on not imported: the question file holds at most " +
+                                  std::to_string(kMaxQuestions)});
     }
     if (out_.count > 0) out_.text = newline_ + "# Imported from " + fromName + newline_ + out_.text;
     return std::move(out_);
@@ -121,8 +120,8 @@ class Planner {
     if (q.category != category_) {
       category_ = q.category;
       std::vector<std::string> ignored;
-      out_.text += newline_ + "# " + Cp437ToUtf8(hw::Trim(
-                                         Utf8ToCp437Closest(category_, ignored).value_or("")));
+      out_.text += newline_ + "# " +
+                   Cp437ToUtf8(hw::Trim(Utf8ToCp437Closest(category_, ignored).value_or("")));
       out_.text += newline_;
     }
     out_.text += newline_;

@@ -169,8 +169,8 @@ class Compiler {
     }
     const std::string right = hw::Upper(*block.values[kRight]);
     if (twoAnswers && (right == "C" || right == "D")) {
-      Error(block.lines[kRight], "right answer " + right + " is not given: the question has " +
-                                     "only answers A and B");
+      Error(block.lines[kRight],
+            "right answer " + right + " is not given: the question has " + "only answers A and B");
     }
     WarnSameAnswers(block);
     zq::QuestionRecord q;

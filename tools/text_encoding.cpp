@@ -77,7 +77,7 @@ std::optional<std::string> Utf8ToCp437Closest(std::string_view utf8,
     const std::optional<char32_t> cp = DecodeAt(utf8, p);
     if (!cp) return std::nullopt;
     if (*cp == '\n' && start > 0 && utf8[start - 1] == '\r') continue;  // CR LF: one blank
-    if (*cp == '\t' || *cp == '\n' || *cp == '\r' || *cp == 0xA0) {  // 0xA0: no-break space
+    if (*cp == '\t' || *cp == '\n' || *cp == '\r' || *cp == 0xA0) {     // 0xA0: no-break space
       out += ' ';
       continue;
     }

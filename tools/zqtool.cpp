@@ -12,14 +12,14 @@
 #include "door/error_report.hpp"
 #include "drop_dump.hpp"
 #include "file_problem.hpp"
-#include "league_cli.hpp"
-#include "monitor_client.hpp"
-#include "pack_list.hpp"
 #include "game/duel_results.hpp"
 #include "game/game_main.hpp"
 #include "game/game_options.hpp"
 #include "game/player_record.hpp"
 #include "game/question_record.hpp"
+#include "league_cli.hpp"
+#include "monitor_client.hpp"
+#include "pack_list.hpp"
 #include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
 #include "platform/files.hpp"
@@ -181,9 +181,7 @@ std::string Synopsis(const Command& c) {
   return *c.arguments == '\0' ? c.name : std::string(c.name) + " " + c.arguments;
 }
 
-std::string CommandUsage(const Command& c) {
-  return std::string("zqtool ") + Synopsis(c);
-}
+std::string CommandUsage(const Command& c) { return std::string("zqtool ") + Synopsis(c); }
 
 std::string Help() {
   std::string text = "usage: zqtool COMMAND ARGUMENTS\n\nCommands:\n";
@@ -406,7 +404,8 @@ int Import(const std::string& input, const std::string& sourcePath, uint32_t see
     std::cerr << "zqtool: nothing imported; " << sourcePath << " left as it was\n";
     return kExitFaults;
   }
-  if (old.empty()) old = "# ZQ Trivia question source: zqtool compile --help tells its form" + newline;
+  if (old.empty())
+    old = "# ZQ Trivia question source: zqtool compile --help tells its form" + newline;
   if (old.back() != '\n') old += newline;
   try {
     hw::WriteFileAtomic(sourcePath, old + plan.text);
@@ -415,8 +414,8 @@ int Import(const std::string& input, const std::string& sourcePath, uint32_t see
   }
   const size_t last = plan.firstNumber + plan.count - 1;
   std::cout << "imported " << zqtool::Counted(plan.count, "question", "questions") << " into "
-            << sourcePath << " as question" << (plan.count == 1 ? " " : "s ")
-            << plan.firstNumber << (plan.count == 1 ? "" : " to " + std::to_string(last))
+            << sourcePath << " as question" << (plan.count == 1 ? " " : "s ") << plan.firstNumber
+            << (plan.count == 1 ? "" : " to " + std::to_string(last))
             << "; make the question file with: zqtool compile " << sourcePath << " " << packFile
             << "\n";
   return plan.errors.empty() ? kExitOk : kExitFaults;
@@ -439,7 +438,8 @@ int ImportCommand(std::vector<std::string> args, const std::string& usage) {
     const zq::QuestionPack* pack = FindPack(packs, args[3]);
     if (!pack) return Usage("no pack " + args[3] + " in " + zq::kOptionsFileName);
     if (pack->source.empty()) {
-      return Usage(std::string(zq::kOptionsFileName) + " names no source for the pack " + pack->file);
+      return Usage(std::string(zq::kOptionsFileName) + " names no source for the pack " +
+                   pack->file);
     }
     packFile = pack->file;
     args.erase(args.begin() + 2);
@@ -448,8 +448,9 @@ int ImportCommand(std::vector<std::string> args, const std::string& usage) {
   uint32_t seed = 1;
   if (args.size() == 5) {
     const std::string& n = args[4];
-    const bool digits = !n.empty() && n.size() <= 9 &&
-                        std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits = !n.empty() && n.size() <= 9 && std::all_of(n.begin(), n.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
     if (args[3] != "--seed" || !digits) return Usage(usage);
     seed = static_cast<uint32_t>(std::stoul(n));
   } else if (args.size() != 3 || !ArgumentsFit(args, 2, 2)) {

@@ -63,9 +63,8 @@ void WriteTopTen(hw::DoorSession& session, const hw::LocalTime& now, std::option
 // merge when other nodes update the list too. written, when given, is handed the
 // list as the files now hold it, still under the lock (so that copies made of it
 // elsewhere follow the same order as the files).
-void WriteTopTenScoredUnderLock(
-    hw::DoorSession& session, const hw::LocalTime& now,
-    const std::function<std::optional<int32_t>()>& scoreNow,
-    const std::function<void(const TopTenTable&)>& written = {});
+void WriteTopTenScoredUnderLock(hw::DoorSession& session, const hw::LocalTime& now,
+                                const std::function<std::optional<int32_t>()>& scoreNow,
+                                const std::function<void(const TopTenTable&)>& written = {});
 
 }  // namespace zq

@@ -82,7 +82,7 @@ void AnsiParser::Csi(uint8_t byte) {
     state_ = State::kGround;
     if (!overlong_ && !ignored_ && sink_.csi) sink_.csi(params_, static_cast<char>(byte));
   } else if (byte == kEsc) {
-    state_ = State::kEscape;  // a new sequence replaces the unfinished one
+    state_ = State::kEscape;                  // a new sequence replaces the unfinished one
   } else if (byte == kCan || byte == kSub) {  // NOLINT(bugprone-branch-clone): CAN and SUB
     // are controls too, but they end the sequence rather than act inside it.
     state_ = State::kGround;  // cancelled

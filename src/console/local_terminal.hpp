@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "console/cell_screen.hpp"
-#include "platform/wait_source.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/wait_source.hpp"
 
 namespace hw {
 

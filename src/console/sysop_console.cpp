@@ -319,7 +319,8 @@ void SysopConsole::DrawFooter(bool redrawn) {
     overlaying_ = false;
   } else {
     attrset(A_REVERSE);
-    mvaddnstr(below ? CellScreen::kRows : CellScreen::kRows - 1, 0, line.c_str(), CellScreen::kCols);
+    mvaddnstr(below ? CellScreen::kRows : CellScreen::kRows - 1, 0, line.c_str(),
+              CellScreen::kCols);
     attrset(A_NORMAL);
     overlaying_ = !below;
   }
@@ -406,7 +407,8 @@ void SysopConsole::Shutdown() {
 }  // namespace
 
 bool IsSameTerminal(int ttyFd, int fd) {
-  struct stat line {}, tty{};
+  struct stat line {
+  }, tty{};
   if (fd < 0 || fstat(fd, &line) != 0 || fstat(ttyFd, &tty) != 0) return false;
   if (line.st_dev == tty.st_dev && line.st_ino == tty.st_ino) return true;
   if (IsTerminalNode(ttyFd, line)) return true;
@@ -475,8 +477,8 @@ std::unique_ptr<LocalTerminal> OpenConsole(std::span<const int> lineFds, UniqueF
   typeahead(-1);  // keys are ours to read; ncurses must not peek at them
   erase();
   closeFiles.Dismiss();
-  return std::make_unique<SysopConsole>(screen, in, out, ttyFd, keyFd.release(), utf8,
-                                        oldWinch, std::move(footer));
+  return std::make_unique<SysopConsole>(screen, in, out, ttyFd, keyFd.release(), utf8, oldWinch,
+                                        std::move(footer));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <csignal>
 
+#include "console/cell_screen.hpp"
 #include "door/call_log.hpp"
 #include "door/error_report.hpp"
 #include "door/program.hpp"
 #include "dropfiles/drop_files.hpp"
-#include "console/cell_screen.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
 #include "screen/local_video.hpp"
@@ -88,7 +88,7 @@ void CloseDoor(Door& door, const std::string& exitMode) {
 
 void CarrierLost(Door& door) {
   door.carrierArmed = false;
-  door.callEnd = EndCallSignal() == SIGTERM ? "ended by the BBS (SIGTERM)"
+  door.callEnd = EndCallSignal() == SIGTERM  ? "ended by the BBS (SIGTERM)"
                  : EndCallSignal() == SIGHUP ? "hung up (SIGHUP)"
                                              : kEndedHungUp;
   DoorSession& s = door.session;

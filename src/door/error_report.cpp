@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "door/call_log.hpp"
 #include "console/cell_screen.hpp"
+#include "door/call_log.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "platform/system_log.hpp"
@@ -114,8 +114,8 @@ void ReportError(Door& door, int16_t number, int16_t lineTag, std::string_view r
     // if that fails too, the call still ends.
     SendToSystemLog(kSyslogIdent, detail.empty() ? line : line + ": " + detail);
   }
-  door.callEnd = "error " + std::to_string(number) + " (" + message + ") at line " +
-                 std::to_string(lineTag);
+  door.callEnd =
+      "error " + std::to_string(number) + " (" + message + ") at line " + std::to_string(lineTag);
   if (!detail.empty()) door.callEnd += ": " + detail;
   WriteCallLog(door);
   throw DoorExit{kExitErrorReport};

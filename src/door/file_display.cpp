@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/cell_screen.hpp"
 #include "door/door_exit.hpp"
 #include "door/input.hpp"
 #include "door/open_door.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/time_check.hpp"
-#include "console/cell_screen.hpp"
 #include "platform/files.hpp"
 #include "platform/numbers.hpp"
 #include "screen/clearing.hpp"
@@ -23,7 +23,7 @@ namespace hw {
 namespace {
 
 constexpr size_t kBlockBytes = 256;
-constexpr size_t kReadBytes = 64 * kBlockBytes;  // read from the file at once
+constexpr size_t kReadBytes = 64 * kBlockBytes;   // read from the file at once
 constexpr size_t kPieceBytes = 16 * kBlockBytes;  // of a positioned file, sent at once
 constexpr int kLinesPerPage = 21;
 constexpr int16_t kMissingFileSeconds = 2;

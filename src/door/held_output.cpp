@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "console/keys.hpp"
 #include "door/door_exit.hpp"
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
-#include "console/keys.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/text_output.hpp"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.hpp"
 #include "door/door_exit.hpp"
 #include "door/open_door.hpp"
 #include "door/sysop_keys.hpp"
 #include "door/time_check.hpp"
 #include "platform/clock.hpp"
 #include "platform/env_settings.hpp"
-#include "console/keys.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/local_video.hpp"
 #include "screen/text_output.hpp"
@@ -245,8 +245,7 @@ bool EnterOfHotKey(Door& door, KeySide side, int key) {
   if (!w.enterMayFollow || w.enterFromSysop != (side == KeySide::kSysop)) return false;
   w.enterMayFollow = false;
   if (key != kCrByte) return false;
-  return w.enterAlreadyWaiting ||
-         door.clock.SteadyMs() - w.hotKeySteadyMs <= EnterAfterKeyMs(door);
+  return w.enterAlreadyWaiting || door.clock.SteadyMs() - w.hotKeySteadyMs <= EnterAfterKeyMs(door);
 }
 
 // At the start of the next input: an ENTER the side of the hot key has already

@@ -30,8 +30,8 @@ void ServeMonitors(Door& door) {
                       .duelNode = door.duelNode};
   };
   door.local.WrapTerminal([&](std::unique_ptr<LocalTerminal> inner) {
-    return std::make_unique<MonitorTerminal>(std::move(inner), fd,
-                                             MonitorSocketPath(folder, node), status);
+    return std::make_unique<MonitorTerminal>(std::move(inner), fd, MonitorSocketPath(folder, node),
+                                             status);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/cell_screen.hpp"
 #include "door/call_log.hpp"
 #include "door/charset_probe.hpp"
 #include "door/door_exit.hpp"
@@ -14,7 +15,6 @@
 #include "door/program.hpp"
 #include "door/time_check.hpp"
 #include "dropfiles/drop_files.hpp"
-#include "console/cell_screen.hpp"
 #include "platform/env_settings.hpp"
 #include "platform/file_place.hpp"
 #include "platform/files.hpp"
@@ -271,9 +271,9 @@ DoorConfiguration ReadDoorConfiguration(const std::string& path) {
         "the drop file's path", "the BBS's name", "the sysop's first name",
         "the sysop's last name"};
     const size_t missing = config.lines.size();
-    throw RuntimeError(kErrInputPastEnd, 0,
-                       path + " line " + std::to_string(missing + 1) + ": missing (" +
-                           kLineUse[missing] + ")");
+    throw RuntimeError(
+        kErrInputPastEnd, 0,
+        path + " line " + std::to_string(missing + 1) + ": missing (" + kLineUse[missing] + ")");
   }
   config.dropFileLine = Trim(config.lines[0]);
   return config;

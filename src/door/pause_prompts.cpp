@@ -150,9 +150,9 @@ void AskTopTen(Door& door, const std::string& ask) {
   const std::vector<std::string> lines = ReadTextLines(bulletin, kBulletinColours.size());
   for (size_t i = 0; i < kBulletinColours.size(); ++i) {
     if (i >= lines.size()) {
-      throw RuntimeError(kErrInputPastEnd, 0, bulletin + " line " + std::to_string(i + 1) +
-                                                  ": missing (it has " +
-                                                  std::to_string(lines.size()) + " lines)");
+      throw RuntimeError(kErrInputPastEnd, 0,
+                         bulletin + " line " + std::to_string(i + 1) + ": missing (it has " +
+                             std::to_string(lines.size()) + " lines)");
     }
     DisplayText(door, lines[i], {.fg = kBulletinColours[i], .bg = 0, .newlineAfter = 1});
   }

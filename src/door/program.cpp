@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <csignal>
 
-#include "door/door_exit.hpp"
 #include "console/local_terminal.hpp"
+#include "door/door_exit.hpp"
 #include "door/error_report.hpp"
 #include "platform/inherited_fds.hpp"
 #include "platform/numbers.hpp"

@@ -3,10 +3,10 @@
 // working during the chat.
 #include <string>
 
+#include "console/cell_screen.hpp"
 #include "door/input.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/sysop_keys.hpp"
-#include "console/cell_screen.hpp"
 #include "platform/clock.hpp"
 #include "screen/clearing.hpp"
 #include "screen/status_line.hpp"
@@ -56,8 +56,8 @@ void SysopChat(Door& door) {
   const LocalTime closed = door.clock.Now();
   DisplayText(door, "Sysop CHAT ended at " + HourMinuteText(closed),
               {.fg = 15, .bg = 0, .newlineAfter = 1});
-  s.timeAdjust = static_cast<int16_t>(s.timeAdjust -
-                                      MinutesSince(startMinute, door.clock.SteadyMs()));
+  s.timeAdjust =
+      static_cast<int16_t>(s.timeAdjust - MinutesSince(startMinute, door.clock.SteadyMs()));
   ShowStatusLine(door);
   s.chatActive = false;
   s.screenDisplay = displayWas;

@@ -5,10 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "door/call_log.hpp"
-#include "door/door_exit.hpp"
 #include "console/cell_screen.hpp"
 #include "console/keys.hpp"
+#include "door/call_log.hpp"
+#include "door/door_exit.hpp"
 #include "screen/clearing.hpp"
 #include "screen/status_line.hpp"
 #include "screen/text_output.hpp"

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <string>
 
+#include "console/cell_screen.hpp"
 #include "door/door_exit.hpp"
 #include "door/open_door.hpp"
-#include "door/time_check.hpp"
 #include "door/pause_prompts.hpp"
 #include "door/sysop_keys.hpp"
-#include "console/cell_screen.hpp"
+#include "door/time_check.hpp"
 #include "platform/env_settings.hpp"
 #include "platform/unique_fd.hpp"
 #include "screen/clearing.hpp"

@@ -42,9 +42,7 @@ bool StdioIsALine() {
   return true;
 }
 
-bool PortOverridden(int16_t port) {
-  return ComPortSetting(port) != nullptr;
-}
+bool PortOverridden(int16_t port) { return ComPortSetting(port) != nullptr; }
 
 void GoLocal(DoorSession& s) {
   s.baudText = "LOCAL";

@@ -92,8 +92,8 @@ struct DoorSession {
   std::string conferencesJoined, lastConference, lastNewFilesScan;
   int16_t deleteFlag = 0, defaultColour = 0;
   std::string mainDirPath, genDirPath, sysopName, ansiNgFlag, recordLockingText, dropBbsName,
-      dorinfoSysopFirst, dorinfoSysopLast, dorinfoBaudLine, nodeChatStatus, sysopFlag,
-      languageText, extraLastLine;
+      dorinfoSysopFirst, dorinfoSysopLast, dorinfoBaudLine, nodeChatStatus, sysopFlag, languageText,
+      extraLastLine;
 
   // Kept texts and numbers, written back by the writer of the same format
   std::string callInfoLine10, logonTimeText;
@@ -126,8 +126,8 @@ struct DoorSession {
   int16_t cursorRow = 1, cursorColumn = 1;
   bool suppressColourCodes = false;
   bool sysopHelpShown = false;
-  std::string commandTail;   // the command tail as given
-  std::string commandLine;   // upper-cased, cut after its first blank
+  std::string commandTail;  // the command tail as given
+  std::string commandLine;  // upper-cased, cut after its first blank
   int16_t irqNumber = 0;
   bool useFossil = false;
   uint16_t fossilStatus = 0;

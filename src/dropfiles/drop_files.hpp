@@ -19,8 +19,8 @@ namespace hw {
 
 // What readers and writers need besides the session.
 struct DropContext {
-  LocalTime now;                          // one reading of the clock
-  std::vector<std::string> configLines;   // the door configuration file's lines as read
+  LocalTime now;                         // one reading of the clock
+  std::vector<std::string> configLines;  // the door configuration file's lines as read
   // Set when the file is read for the sysop outside the call (zqtool): the
   // handles it names are the BBS's process's, so they are neither looked at
   // nor taken, and what the door would do with them is written here.
@@ -32,7 +32,7 @@ struct DropContext {
 // the tag.
 struct MissingDropFile {
   int16_t lineTag;
-  std::string path;                   // as the door looked for it, for the sysop's report
+  std::string path;                      // as the door looked for it, for the sysop's report
   std::string problem = "no such file";  // what is there instead ("is a folder")
 };
 // Thrown when PCBOARD.SYS is shorter than its record ("Error reading PCBOARD.SYS").

@@ -252,7 +252,8 @@ std::string TodayMmDdYy(const DropContext& ctx) {
 
 uint8_t ByteValue(int32_t value) {
   if (value < 0 || value > 255) {
-    throw RuntimeError(kErrIllegalFunctionCall, 0, std::to_string(value) + " does not fit one byte");
+    throw RuntimeError(kErrIllegalFunctionCall, 0,
+                       std::to_string(value) + " does not fit one byte");
   }
   return static_cast<uint8_t>(value);
 }

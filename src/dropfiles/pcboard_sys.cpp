@@ -89,8 +89,7 @@ std::string PcboardDatPath(const DoorSession& s, PcboardKind kind) {
 void ReadPcboardRecord(DoorSession& s, const std::string& path, PcboardKind kind) {
   RecordFile file(path, kPcboardSysSize, RecordFile::Mode::kRead);
   if (file.Count() < 1) {
-    throw ShortPcboardSys{DropFileName(path) + ": " +
-                          std::to_string(FileLength(path).value_or(0)) +
+    throw ShortPcboardSys{DropFileName(path) + ": " + std::to_string(FileLength(path).value_or(0)) +
                           " bytes, shorter than its " + std::to_string(kPcboardSysSize) +
                           "-byte record"};
   }
@@ -153,8 +152,8 @@ std::string PcboardExitRecord(const DoorSession& s, PcboardKind kind) {
 uint32_t UserRecordIndex(const DoorSession& s) {
   if (s.userRecordNumber < 1) {
     throw RuntimeError(kErrBadRecordNumber, 0,
-                       "user record number " + std::to_string(s.userRecordNumber) +
-                           ", below 1 (" + DropFileName(s.dropFilePath) + ")");
+                       "user record number " + std::to_string(s.userRecordNumber) + ", below 1 (" +
+                           DropFileName(s.dropFilePath) + ")");
   }
   return static_cast<uint32_t>(s.userRecordNumber);
 }
@@ -231,9 +230,9 @@ void ReadPcboardDat(DoorSession& s, const DropContext&) {
   const std::vector<std::string> lines = ReadTextLines(path, kDatLines);
   if (lines.size() < kDatLines) {
     throw RuntimeError(kErrInputPastEnd, 0,
-                       path + " line " + std::to_string(lines.size() + 1) +
-                           ": missing (it has " + std::to_string(lines.size()) + " of " +
-                           std::to_string(kDatLines) + " lines)");
+                       path + " line " + std::to_string(lines.size() + 1) + ": missing (it has " +
+                           std::to_string(lines.size()) + " of " + std::to_string(kDatLines) +
+                           " lines)");
   }
   s.usersFilePath = Trim(lines[kUsersFileLine - 1]);
   if (TextToInt16(lines[kSysopLocalLine - 1]) == -1 && s.sysopFlag.empty()) s.sysopFlag = "X";

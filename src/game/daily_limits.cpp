@@ -68,8 +68,7 @@ bool LimitReached(const GameOptions& options, const DailyCount& count) {
          (options.roundsPerDay > 0 && count.rounds >= options.roundsPerDay);
 }
 
-bool StartRound(const GameOptions& options, const std::string& userName,
-                const hw::LocalTime& now) {
+bool StartRound(const GameOptions& options, const std::string& userName, const hw::LocalTime& now) {
   bool started = false;
   Update(userName, now, [&](DailyCount& count) {
     started = !LimitReached(options, count);

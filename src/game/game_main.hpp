@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "game/live_nodes.hpp"
 #include "game/game_options.hpp"
+#include "game/live_nodes.hpp"
 #include "game/trivia_state.hpp"
 #include "screen/door.hpp"
 

@@ -74,9 +74,9 @@ int32_t Number(const Place& at, const std::string& key, const std::string& value
 std::string PackFile(const Place& at, const std::string& value) {
   const bool plain = !value.empty() && value.size() <= kMaxFileNameLength &&
                      value.find_first_of("/\\:") == std::string::npos && value != "." &&
-                     value != ".." &&
-                     std::none_of(value.begin(), value.end(),
-                                  [](char c) { return static_cast<unsigned char>(c) < 32; });
+                     value != ".." && std::none_of(value.begin(), value.end(), [](char c) {
+                       return static_cast<unsigned char>(c) < 32;
+                     });
   if (!plain) at.BadValue("pack", value, "a DOS file name (8.3) of the game's folder");
   return hw::Upper(value);
 }
@@ -93,8 +93,7 @@ void Apply(GameOptions& o, const Place& at, const std::string& key, const std::s
       if (p.file == file) at.Refuse(hw::kErrIllegalFunctionCall, "pack " + file + " given twice");
     }
     if (o.packs.size() == kMaxPacks) {
-      at.Refuse(hw::kErrIllegalFunctionCall,
-                "more than " + std::to_string(kMaxPacks) + " packs");
+      at.Refuse(hw::kErrIllegalFunctionCall, "more than " + std::to_string(kMaxPacks) + " packs");
     }
     o.packs.push_back({.file = file, .title = file, .minLevel = 0, .source = {}});
   } else if (key == "title") {
@@ -152,7 +151,8 @@ GameOptions ReadGameOptions() {
 
 std::vector<QuestionPack> AllPacks(const GameOptions& options) {
   if (options.packs.empty()) {
-    return {QuestionPack{.file = kDefaultPackFile, .title = kDefaultPackFile, .minLevel = 0, .source = {}}};
+    return {QuestionPack{
+        .file = kDefaultPackFile, .title = kDefaultPackFile, .minLevel = 0, .source = {}}};
   }
   return options.packs;
 }

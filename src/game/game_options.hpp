@@ -19,10 +19,10 @@ inline constexpr int32_t kDefaultAnswerSeconds = 120;
 inline constexpr size_t kMaxPacks = 9;
 
 struct QuestionPack {
-  std::string file;    // a file name of the current folder, upper-cased
-  std::string title;   // what the list shows; the file name when not given
+  std::string file;      // a file name of the current folder, upper-cased
+  std::string title;     // what the list shows; the file name when not given
   int32_t minLevel = 0;  // the lowest security level that sees the pack
-  std::string source;  // the question source zqtool imports into; may be empty
+  std::string source;    // the question source zqtool imports into; may be empty
 };
 
 struct GameOptions {

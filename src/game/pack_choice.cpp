@@ -54,8 +54,7 @@ size_t ReadChoice(Game& game, size_t count) {
 }  // namespace
 
 bool ChoosePack(Game& game) {
-  const std::vector<QuestionPack> packs =
-      PacksFor(game.options, game.door.session.securityLevel);
+  const std::vector<QuestionPack> packs = PacksFor(game.options, game.door.session.securityLevel);
   if (packs.empty()) {
     TellCaller(game, kNoPackText);
     return false;

@@ -6,7 +6,8 @@
 
 namespace zq {
 
-inline constexpr const char* kNoPackText = "No question pack is open to you. Please tell the sysop.";
+inline constexpr const char* kNoPackText =
+    "No question pack is open to you. Please tell the sysop.";
 
 // Sets questionFilePath to the pack chosen; false when the caller went back to
 // the menu or no pack is open at the caller's level.

@@ -56,8 +56,7 @@ void PutBackRecordPlace(TriviaState& trivia, std::string& packPlace) {
   if (!PlaceInPlayerRecord(trivia)) trivia.questionNumberText = trivia.recordQuestionText;
 }
 
-void KeepPackPlace(TriviaState& trivia, const std::string& userName,
-                   const std::string& packPlace) {
+void KeepPackPlace(TriviaState& trivia, const std::string& userName, const std::string& packPlace) {
   if (PlaceInPlayerRecord(trivia)) {
     trivia.recordQuestionText = trivia.questionNumberText;
     return;

@@ -188,8 +188,7 @@ void SavePlayer(TriviaState& trivia, const std::string& userName, const hw::Loca
   record.score =
       found && gain == 0
           ? hw::Trim(found->record.score)
-          : hw::PlainNumber(
-                Saturated(int64_t{found ? ScoreValue(found->record.score) : 0} + gain));
+          : hw::PlainNumber(Saturated(int64_t{found ? ScoreValue(found->record.score) : 0} + gain));
   const uint32_t n = found ? found->number : NewRecordNumber(file);
   file.Write(n, EncodePlayer(record));
 

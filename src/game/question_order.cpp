@@ -75,9 +75,10 @@ std::vector<size_t> SeededOrder(size_t count, uint64_t seed) {
 }
 
 bool LoadPlaceQuestion(TriviaState& trivia, const AskOrder& order) {
-  const bool loaded = order.options.shuffleQuestions
-                          ? LoadAtPosition(trivia, order, hw::TextToInt16Clamped(trivia.questionNumberText))
-                          : LoadCurrentQuestion(trivia);
+  const bool loaded =
+      order.options.shuffleQuestions
+          ? LoadAtPosition(trivia, order, hw::TextToInt16Clamped(trivia.questionNumberText))
+          : LoadCurrentQuestion(trivia);
   Finish(trivia, order, loaded);
   return loaded;
 }
@@ -101,9 +102,9 @@ void ShuffleAnswers(TriviaState& trivia, const std::string& userName) {
     if (!hw::Trim(trivia.answerTexts[i]).empty()) filled.push_back(i);
   }
   const std::vector<size_t> order = SeededOrder(
-      filled.size(), SeedOf(PlayerKey(userName) + "|" + hw::Upper(hw::Trim(trivia.questionFilePath)) +
-                                "|" + hw::Trim(trivia.questionNumberField) + "|" +
-                                hw::Trim(trivia.questionText)));
+      filled.size(),
+      SeedOf(PlayerKey(userName) + "|" + hw::Upper(hw::Trim(trivia.questionFilePath)) + "|" +
+             hw::Trim(trivia.questionNumberField) + "|" + hw::Trim(trivia.questionText)));
   const std::string right = hw::Upper(hw::Trim(trivia.rightAnswer));
   const size_t rightIndex = right.size() == 1 && right[0] >= 'A' && right[0] <= 'D'
                                 ? static_cast<size_t>(right[0] - 'A')

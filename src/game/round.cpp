@@ -130,7 +130,8 @@ void TellCaller(Game& game, const std::string& text) {
 void EraseRefusedInput(hw::Door& door, const hw::InputOptions& prompt) {
   const hw::DoorSession& s = door.session;
   constexpr int kLastColumn = 80, kLastRow = 23;
-  const int row = prompt.promptRow, entry = prompt.promptCol + static_cast<int>(prompt.prompt.size());
+  const int row = prompt.promptRow,
+            entry = prompt.promptCol + static_cast<int>(prompt.prompt.size());
   const int firstRowCells = std::max(0, kLastColumn + 1 - entry);
   // After a timeout the input is gone but the cursor stands where it ended;
   // after ENTER the cursor is on the line below it.

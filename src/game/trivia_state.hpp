@@ -22,11 +22,11 @@ struct TriviaState {
   std::string plainBulletinTarget;  // SYSOP.CFG line 2
   std::string questionNumberText;   // current question number as text
   // The current question as stored.
-  std::string questionNumberField;  // 3 characters
-  std::string questionText;         // 80
+  std::string questionNumberField;         // 3 characters
+  std::string questionText;                // 80
   std::array<std::string, 4> answerTexts;  // 25 each
-  std::string rightAnswer;          // 1
-  std::string scoreText;            // cumulative score; empty until a round starts
+  std::string rightAnswer;                 // 1
+  std::string scoreText;                   // cumulative score; empty until a round starts
   // The caller's player record.
   std::string playerName;
   uint32_t playerRecordNumber = 0;  // 32 bits: a board may hold millions of players

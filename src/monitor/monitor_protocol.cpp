@@ -1,8 +1,8 @@
 #include "monitor/monitor_protocol.hpp"
 
-#include "platform/errors.hpp"
 #include <stdexcept>
 
+#include "platform/errors.hpp"
 #include "platform/little_endian.hpp"
 #include "platform/name_for_others.hpp"
 #include "platform/numbers.hpp"

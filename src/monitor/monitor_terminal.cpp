@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "monitor/monitor_socket.hpp"
 #include "console/keys.hpp"
+#include "monitor/monitor_socket.hpp"
 
 namespace hw {
 namespace {
@@ -92,8 +92,8 @@ void MonitorTerminal::Present(const CellScreen& screen) {
     const bool full = m->needsFull;
     std::string frames;
     if (full || StatusRowsDiffer(words, m->sent)) frames = EncodeStatus(status_());
-    frames += EncodeScreen(words, full ? nullptr : &m->sent, cursor,
-                           full ? nullptr : &m->sentCursor);
+    frames +=
+        EncodeScreen(words, full ? nullptr : &m->sent, cursor, full ? nullptr : &m->sentCursor);
     if (frames.empty() || SendTo(*m, frames)) {
       m->sent = words;
       m->sentCursor = cursor;
@@ -175,9 +175,8 @@ void MonitorTerminal::ArmHelloTimer() {
   if (first == timerArmedFor_) return;
   timerArmedFor_ = first;
   if (first) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        first->time_since_epoch())
-                        .count();
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(first->time_since_epoch()).count();
     // A time of zero would disarm the timer.
     when.it_value = {.tv_sec = static_cast<time_t>(ns / 1000000000),
                      .tv_nsec = static_cast<long>(ns % 1000000000) + (ns == 0 ? 1 : 0)};

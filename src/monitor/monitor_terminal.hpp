@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/monitor_protocol.hpp"
 #include "console/local_terminal.hpp"
+#include "monitor/monitor_protocol.hpp"
 
 namespace hw {
 

@@ -71,8 +71,8 @@ std::string ReadLinkAt(int dirFd, const std::string& name, const std::string& sh
 // folder to pin it), a link not placed by the sysop is followed, but nothing
 // reached through it counts as safe; otherwise it is refused. With wantFolder
 // the last part is entered as a folder and the place's name is empty.
-FilePlace Walk(std::vector<FolderStep> folders, std::deque<std::string> pending,
-               bool followAnyLink, bool wantFolder, const std::string& shown) {
+FilePlace Walk(std::vector<FolderStep> folders, std::deque<std::string> pending, bool followAnyLink,
+               bool wantFolder, const std::string& shown) {
   int hops = 0;
   bool tainted = false;
   auto placeAt = [&](std::string name, bool exists, const struct stat& st) {
@@ -192,7 +192,9 @@ ReadPlace PlaceForReading(std::string_view dosName) {
   }
   const std::string path = ResolveDosPath(dosName);
   const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty()) name = path.empty() ? "" : ".";
   if (name.empty()) errno = ENOENT;

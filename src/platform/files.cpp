@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
-
-#include <sys/random.h>
 
 #include "platform/dos_path.hpp"
 #include "platform/errors.hpp"
@@ -59,7 +58,8 @@ int OpenForReading(std::string_view dosName) {
   if (place.folder.get() < 0) ThrowFileError(errno, 0, "open " + shown);
   int fd;
   do {
-    fd = openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = openat(place.folder.get(), place.name.c_str(),
+                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) ThrowFileError(errno, 0, "open " + shown);
   UniqueFd owned(fd);
@@ -83,7 +83,8 @@ int OpenForReading(std::string_view dosName) {
 // and checks it is still what was looked at. -1 when it changed meanwhile.
 int OpenExisting(const FilePlace& place, int flags, bool special, const std::string& shown) {
   if (special) flags = O_WRONLY | O_NONBLOCK;  // a FIFO nobody reads fails at once
-  const int fd = openat(place.Folder(), place.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      openat(place.Folder(), place.name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ELOOP) return -1;
     ThrowFileError(errno, 0, "open " + shown);
@@ -170,7 +171,8 @@ mode_t DefaultFileMode() {
 std::string ReadRest(int fd, const std::string& path) {
   std::string contents;
   ChunkBuffer buf;
-  while (const size_t n = ReadSome(fd, buf.data(), buf.size(), path)) contents.append(buf.data(), n);
+  while (const size_t n = ReadSome(fd, buf.data(), buf.size(), path))
+    contents.append(buf.data(), n);
   return contents;
 }
 
@@ -188,9 +190,9 @@ bool PutBack(int fd, const std::string& old) {
 // at its first Ctrl-Z), written in one write and flushed, and only then cut.
 // A content that has no such padding is not cut shorter in place at all. A write
 // that fails puts the old bytes back.
-void RewriteInPlace(const FilePlace& place, std::string_view contents,
-                    std::optional<char> padding, const std::string& shown,
-                    const RuntimeError& noTemporary, Durability durability) {
+void RewriteInPlace(const FilePlace& place, std::string_view contents, std::optional<char> padding,
+                    const std::string& shown, const RuntimeError& noTemporary,
+                    Durability durability) {
   const bool flush = durability == Durability::kPowerCut;
   // A file the door may write but not read is still rewritten, without the
   // old bytes to put back.
@@ -225,7 +227,8 @@ void RewriteInPlace(const FilePlace& place, std::string_view contents,
     cut = true;
     if (flush && fsync(fd.get()) != 0) ThrowFileError(errno, 0, "fsync " + shown);
   } catch (const RuntimeError& e) {
-    std::string what = std::string(e.what()) + " (rewritten in place: no temporary file could be made beside it; ";
+    std::string what =
+        std::string(e.what()) + " (rewritten in place: no temporary file could be made beside it; ";
     if (cut) {
       what += "the new content is in place)";
     } else {
@@ -256,9 +259,11 @@ std::string RandomChars(size_t count) {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char raw[16] = {};
   if (getrandom(raw, count, GRND_NONBLOCK) != static_cast<ssize_t>(count)) {
-    const auto seed = static_cast<unsigned long>(time(nullptr)) ^ (static_cast<unsigned long>(getpid()) << 16);
+    const auto seed =
+        static_cast<unsigned long>(time(nullptr)) ^ (static_cast<unsigned long>(getpid()) << 16);
     static unsigned long counter = 0;
-    for (size_t i = 0; i < count; ++i) raw[i] = static_cast<unsigned char>((seed >> (i * 5)) + ++counter * 7);
+    for (size_t i = 0; i < count; ++i)
+      raw[i] = static_cast<unsigned char>((seed >> (i * 5)) + ++counter * 7);
   }
   std::string out;
   for (size_t i = 0; i < count; ++i) out += kChars[raw[i] % (sizeof kChars - 1)];
@@ -555,8 +560,7 @@ std::string ReadWholeFile(std::string_view dosName) {
   return contents;
 }
 
-FileReader::FileReader(std::string_view dosName)
-    : path_(dosName), fd_(OpenForReading(dosName)) {}
+FileReader::FileReader(std::string_view dosName) : path_(dosName), fd_(OpenForReading(dosName)) {}
 
 size_t FileReader::Read(char* out, size_t size) { return ReadSome(fd_.get(), out, size, path_); }
 
@@ -599,7 +603,8 @@ size_t RemoveStaleTemporaryFiles(std::string_view dosName, time_t now) {
   if (place.folder.get() < 0) return 0;
   // The folder the name names, or the folder of the file it names.
   struct stat st {};
-  const bool isFolder = fstatat(place.folder.get(), place.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+  const bool isFolder =
+      fstatat(place.folder.get(), place.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
   UniqueFd listFd(openat(place.folder.get(), isFolder ? place.name.c_str() : ".",
                          O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listFd.valid()) return 0;
@@ -653,7 +658,8 @@ std::optional<uint64_t> FileLength(std::string_view dosName) {
 namespace {
 
 void CheckRecordNumber(uint32_t n, const std::string& path) {
-  if (n == 0) throw RuntimeError(kErrBadRecordNumber, 0, path + ": record 0 (records count from 1)");
+  if (n == 0)
+    throw RuntimeError(kErrBadRecordNumber, 0, path + ": record 0 (records count from 1)");
 }
 
 // Open-file-description locks belong to this descriptor, not to the process:
@@ -716,10 +722,11 @@ std::string RecordFile::Read(uint32_t n, bool allowShort) const {
   std::string rec(size_, '\0');
   const size_t got = ReadFrom(n, rec.data(), size_);
   if (got < size_ && !allowShort) {
-    throw RuntimeError(kErrInputPastEnd, 0,
-                       path_ + " record " + std::to_string(n) + ": " +
-                           (got == 0 ? "past the end" : std::to_string(got) + " of its " +
-                                                             std::to_string(size_) + " bytes"));
+    throw RuntimeError(
+        kErrInputPastEnd, 0,
+        path_ + " record " + std::to_string(n) + ": " +
+            (got == 0 ? "past the end"
+                      : std::to_string(got) + " of its " + std::to_string(size_) + " bytes"));
   }
   return rec;
 }

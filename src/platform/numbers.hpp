@@ -32,7 +32,7 @@ std::string PlainNumber(int64_t value);
 std::string LeadingBlankNumber(int64_t value);
 
 // Texts are CP437 bytes; case changes and trims touch ASCII only.
-std::string Trim(std::string_view text);        // blanks (space) both ends
+std::string Trim(std::string_view text);  // blanks (space) both ends
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 std::string Upper(std::string_view text);

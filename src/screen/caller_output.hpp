@@ -29,9 +29,9 @@ struct CallerTerminalState {
 // One positioned text for an ANSI caller.
 struct CallerText {
   int16_t row = 1, col = 1;
-  std::string_view colour;     // the colour sequence sent before the text ("" none)
-  std::string_view text;       // the bytes printed after it
-  bool textSetsColour = false; // text holds colour sequences of its own
+  std::string_view colour;      // the colour sequence sent before the text ("" none)
+  std::string_view text;        // the bytes printed after it
+  bool textSetsColour = false;  // text holds colour sequences of its own
 };
 
 // The caller's bytes for a text: position, colours and text as the terminal

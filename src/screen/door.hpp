@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console/local_display.hpp"
 #include "dropfiles/door_session.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_version.hpp"
-#include "console/local_display.hpp"
 #include "screen/caller_output.hpp"
 #include "screen/wait_state.hpp"
 #include "serial/serial.hpp"

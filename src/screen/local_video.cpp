@@ -1,9 +1,9 @@
 #include "screen/local_video.hpp"
 
 #include "console/cell_screen.hpp"
+#include "console/font8x8.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
-#include "console/font8x8.hpp"
 #include "screen/door_wait.hpp"
 #include "screen/text_output.hpp"
 

@@ -104,10 +104,9 @@ void UpdateTimeFieldsAt(DoorSession& s, int64_t steadyMs) {
   // Past midnight the current minute goes on beyond 1440, as the minutes
   // before the door (logon to start, both times of day) wrap at midnight.
   s.minutesInDoor = static_cast<int16_t>(std::min<int64_t>(inDoor, INT16_MAX));
-  s.currentMinute = static_cast<int16_t>(
-      std::min<int64_t>(s.doorStartMinute + inDoor, INT16_MAX));
-  s.minutesUsed = static_cast<int16_t>(std::min<int64_t>(
-      MinutesBetween(s.logonMinute, s.doorStartMinute) + inDoor, INT16_MAX));
+  s.currentMinute = static_cast<int16_t>(std::min<int64_t>(s.doorStartMinute + inDoor, INT16_MAX));
+  s.minutesUsed = static_cast<int16_t>(
+      std::min<int64_t>(MinutesBetween(s.logonMinute, s.doorStartMinute) + inDoor, INT16_MAX));
   int remaining = s.minutesLeft - s.timeAdjust - s.minutesInDoor;
   // A time left at the top of its range (an "unlimited" caller) with minutes
   // given stays at the top rather than wrapping to an expired call.

@@ -189,7 +189,8 @@ std::string CallerCopy(Door& door, const std::string& output, const std::string&
   const DoorSession& s = door.session;
   if (!s.ansiGraphics || !door.trimCallerOutput) return output;
   if (!s.ansiEnabled) {
-    return CallerTextBytes(door.caller, {.row = s.cursorRow, .col = s.cursorColumn, .colour = "", .text = plain});
+    return CallerTextBytes(
+        door.caller, {.row = s.cursorRow, .col = s.cursorColumn, .colour = "", .text = plain});
   }
   if (colourCodes) {
     return CallerTextBytes(door.caller, {.row = s.cursorRow,

@@ -13,10 +13,10 @@
 namespace hw {
 namespace {
 
-constexpr size_t kReadChunk = 4096;  // bytes per read()
-constexpr int kReadsPerFill = 16;    // at most 64 KiB taken in one call
+constexpr size_t kReadChunk = 4096;      // bytes per read()
+constexpr int kReadsPerFill = 16;        // at most 64 KiB taken in one call
 constexpr size_t kFlowPeekBytes = 4096;  // looked at for a Ctrl-S when nothing more is kept
-constexpr int kSendPollMs = 1000;    // carrier re-check while output is held up
+constexpr int kSendPollMs = 1000;        // carrier re-check while output is held up
 constexpr unsigned char kIac = 255;
 constexpr char kXoff = 0x13;  // Ctrl-S: the caller pauses the output
 constexpr char kXon = 0x11;   // Ctrl-Q: and lets it go on
@@ -288,7 +288,8 @@ void Serial::Send(std::string_view bytes) {
   }
   const bool onSocket = backend_->Telnet();
   std::string doubled;
-  if (telnetLine_ && !sendingCommands_ && bytes.find(static_cast<char>(kIac)) != std::string_view::npos) {
+  if (telnetLine_ && !sendingCommands_ &&
+      bytes.find(static_cast<char>(kIac)) != std::string_view::npos) {
     doubled.reserve(bytes.size() + 8);
     for (char c : bytes) {
       doubled.push_back(c);

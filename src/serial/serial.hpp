@@ -119,13 +119,13 @@ class Serial {
   // nothing while the door's wait has not reported input since a read found
   // the line empty.
   void Fill();
-  void FillNow();  // the same, even when the line was found empty since the last wait
+  void FillNow();       // the same, even when the line was found empty since the last wait
   bool CarrierAsked();  // false when the backend says the carrier is gone
   size_t Unread() const;
-  void PeekFlowControl();  // a Ctrl-S or Ctrl-Q waiting behind a full type-ahead
-  void TakeIn(std::string_view bytes);  // one read's bytes into the input buffer
+  void PeekFlowControl();                    // a Ctrl-S or Ctrl-Q waiting behind a full type-ahead
+  void TakeIn(std::string_view bytes);       // one read's bytes into the input buffer
   void TakeFlowControl(std::string& bytes);  // Ctrl-S and Ctrl-Q on a socket line
-  bool WaitForXon();  // false when the line went or the output is dropped
+  bool WaitForXon();                         // false when the line went or the output is dropped
   void Reset();
   void StartTelnet();  // on a telnet line, the filter and the door's opening offers
   void SendCommands(std::string_view commands);  // telnet commands, IAC not doubled

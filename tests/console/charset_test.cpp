@@ -44,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // a character split across two reads
                       DecodeCase{{"\xc3", "\xa9", "\xe2\x95", "\x94"}, "\x82\xc9"},
                       // characters the code page lacks are dropped
-                      DecodeCase{{"a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c"}, "abc"},
+                      DecodeCase{{"a\xe2\x82\xac"
+                                  "b\xf0\x9f\x98\x80"
+                                  "c"},
+                                 "abc"},
                       // malformed: a stray continuation, a sequence cut by ASCII, an overlong
                       DecodeCase{{"\xa9x\xc3y\xc0\xafz"}, "xyz"},
                       DecodeCase{{"\x1b[A\xc2\xa0"}, "\x1b[A\xff"}));

@@ -32,46 +32,175 @@ Lines With(Lines lines, const Changes& changes) {
 
 // The 52-line DOOR.SYS every writer fills in its own way.
 Lines DoorSys(const std::string& port, const std::string& name, const std::string& node) {
-  return {port,         "38400",       "8",          node,         "38400",    "Y",
-          "N",          "Y",           "Y",          name,         "Springfield, IL",
-          "217-555-0101", "217-555-0199", "",        "50",         "12",       "12/21/92",
-          "2700",       "45",          "GR",         "24",         "N",        "1,2,3",
-          "1",          "12/31/99",    "17",         "Z",          "4",        "9",
-          "0",          "999",         "01/01/70",   "/bbs/data/", "/bbs/text/", "Sysop",
-          "",           "00:00",       "Y",          "Y",          "Y",        "7",
-          "0",          "12/20/92",    "14:02",      "13:10",      "999",      "0",
-          "12",         "90",          "",           "3",          "0"};
+  return {port,
+          "38400",
+          "8",
+          node,
+          "38400",
+          "Y",
+          "N",
+          "Y",
+          "Y",
+          name,
+          "Springfield, IL",
+          "217-555-0101",
+          "217-555-0199",
+          "",
+          "50",
+          "12",
+          "12/21/92",
+          "2700",
+          "45",
+          "GR",
+          "24",
+          "N",
+          "1,2,3",
+          "1",
+          "12/31/99",
+          "17",
+          "Z",
+          "4",
+          "9",
+          "0",
+          "999",
+          "01/01/70",
+          "/bbs/data/",
+          "/bbs/text/",
+          "Sysop",
+          "",
+          "00:00",
+          "Y",
+          "Y",
+          "Y",
+          "7",
+          "0",
+          "12/20/92",
+          "14:02",
+          "13:10",
+          "999",
+          "0",
+          "12",
+          "90",
+          "",
+          "3",
+          "0"};
 }
 
 // CALLINFO.BBS, 36 lines: speed code 3 (9600).
 Lines CallInfo(const std::string& name, const std::string& port) {
-  return {name,        "3",     "Springfield, IL", "50",    "45",   "COLOR",  "",      "17",
-          "2",         "0",     "14:02 12/21/92",  "1",     "0",    "1024",   "0",     "0",
-          "217-555-0101", "12/20/92 13:10",        "N",     "Z",    "12/20/92", "12",  "24",
-          "0",         "4",     "9",     "0",      "REMOTE", port,   "01/01/70", "38400", "",
-          "CONNECT 9600", "",   "1",     ""};
+  return {name,
+          "3",
+          "Springfield, IL",
+          "50",
+          "45",
+          "COLOR",
+          "",
+          "17",
+          "2",
+          "0",
+          "14:02 12/21/92",
+          "1",
+          "0",
+          "1024",
+          "0",
+          "0",
+          "217-555-0101",
+          "12/20/92 13:10",
+          "N",
+          "Z",
+          "12/20/92",
+          "12",
+          "24",
+          "0",
+          "4",
+          "9",
+          "0",
+          "REMOTE",
+          port,
+          "01/01/70",
+          "38400",
+          "",
+          "CONNECT 9600",
+          "",
+          "1",
+          ""};
 }
 
 // SFDOORS.DAT, 33 lines: logon at 14:02 (50520 seconds).
 Lines SfDoors(const std::string& name) {
-  return {"17",   name,   "",      "John",  "9600",  "2",    "45",   "0",    "",
-          "TRUE", "50",   "4",     "9",     "60",    "50520", "0",   "",     "",
-          "",     "",     "TRUE",  "",      "",      "1",     "0",    "0",    "1024",
-          "0",    "12",   "90",    "217-555-0101", "Springfield, IL", ""};
+  return {"17",
+          name,
+          "",
+          "John",
+          "9600",
+          "2",
+          "45",
+          "0",
+          "",
+          "TRUE",
+          "50",
+          "4",
+          "9",
+          "60",
+          "50520",
+          "0",
+          "",
+          "",
+          "",
+          "",
+          "TRUE",
+          "",
+          "",
+          "1",
+          "0",
+          "0",
+          "1024",
+          "0",
+          "12",
+          "90",
+          "217-555-0101",
+          "Springfield, IL",
+          ""};
 }
 
 // DORINFOx.DEF, 13 lines.
 Lines Dorinfo(const std::string& port, const std::string& baud) {
-  return {"The Trivia Pit", "Jane", "Sysop", port, baud, "0", "JOHN", "CALLER",
-          "Springfield, IL", "1", "50", "45", "-1"};
+  return {"The Trivia Pit",  "Jane", "Sysop", port, baud, "0", "JOHN", "CALLER",
+          "Springfield, IL", "1",    "50",    "45", "-1"};
 }
 
 // CHAIN.TXT, 30 lines; WWIV adds 31 to 37 (line 32 its node).
 Lines Chain(const std::string& secondsLeft) {
-  return {"17",        "JOHN",   "John Caller", "",      "33",  "M",     "0.00",  "12/20/92",
-          "80",        "24",     "50",          "0",     "0",   "1",     "1",     secondsLeft,
-          "/bbs/gfiles/", "/bbs/data/", "921221.log", "9600", "2", "The Trivia Pit", "Jane Sysop",
-          "50520",     "120",    "0",           "4",     "0",   "9",     "8N1"};
+  return {"17",
+          "JOHN",
+          "John Caller",
+          "",
+          "33",
+          "M",
+          "0.00",
+          "12/20/92",
+          "80",
+          "24",
+          "50",
+          "0",
+          "0",
+          "1",
+          "1",
+          secondsLeft,
+          "/bbs/gfiles/",
+          "/bbs/data/",
+          "921221.log",
+          "9600",
+          "2",
+          "The Trivia Pit",
+          "Jane Sysop",
+          "50520",
+          "120",
+          "0",
+          "4",
+          "0",
+          "9",
+          "8N1"};
 }
 
 struct BbsFile {
@@ -90,8 +219,9 @@ void PrintTo(const BbsFile& f, std::ostream* out) { *out << f.name; }
 
 std::vector<BbsFile> Files() {
   const Lines door = DoorSys("COM2:", "John Caller", "3");
-  const Lines mystic = With(DoorSys("COM1:", "John Caller", "2"),
-                            {{23, ""}, {24, ""}, {25, ""}, {27, ""}, {32, "2440772"}, {46, "32768"}});
+  const Lines mystic =
+      With(DoorSys("COM1:", "John Caller", "2"),
+           {{23, ""}, {24, ""}, {25, ""}, {27, ""}, {32, "2440772"}, {46, "32768"}});
   // A 31-line writer padded to 52: the lines it does not know left empty.
   Lines padded = DoorSys("COM1:", "John Caller", "4");
   for (size_t i = 31; i < 52; ++i) padded[i] = "";

@@ -55,11 +55,36 @@ std::vector<Format> Formats() {
       {"USERINFO.DAT", Fixture("userinfo.dat")},
       {"DOOR32.SYS", JoinLines({"2", "0", "38400", "The Trivia Pit", "17", "John Caller", "Johnny",
                                 "50", "45", "1", "1"})},
-      {"CHAIN.TXT",
-       JoinLines({"17", "JOHN", "John Caller", "", "33", "M", "0.00", "12/20/92", "80", "24", "50",
-                  "0", "0", "1", "1", "2700", "/bbs/gfiles/", "/bbs/data/", "921221.log", "9600",
-                  "2", "The Trivia Pit", "Jane Sysop", "50520", "120", "0", "4", "0", "9",
-                  "8N1"})},
+      {"CHAIN.TXT", JoinLines({"17",
+                               "JOHN",
+                               "John Caller",
+                               "",
+                               "33",
+                               "M",
+                               "0.00",
+                               "12/20/92",
+                               "80",
+                               "24",
+                               "50",
+                               "0",
+                               "0",
+                               "1",
+                               "1",
+                               "2700",
+                               "/bbs/gfiles/",
+                               "/bbs/data/",
+                               "921221.log",
+                               "9600",
+                               "2",
+                               "The Trivia Pit",
+                               "Jane Sysop",
+                               "50520",
+                               "120",
+                               "0",
+                               "4",
+                               "0",
+                               "9",
+                               "8N1"})},
   };
 }
 
@@ -79,7 +104,8 @@ TEST(BrokenDropFiles, AreRefusedNamingFileAndLineAndLeftAsTheyWere) {
       DoorHarness h;
       h.Dir().Write("DOOR.CFG", JoinLines({f.name, "THE TEST BBS", "SAM", "SYSOP"}));
       // USERINFO.DAT comes with a good DOOR.SYS beside it.
-      if (std::string(f.name) == "USERINFO.DAT") h.Dir().Write("DOOR.SYS", Fixture("door_sys_52.txt"));
+      if (std::string(f.name) == "USERINFO.DAT")
+        h.Dir().Write("DOOR.SYS", Fixture("door_sys_52.txt"));
       h.Dir().Write(f.name, bytes);
 
       EXPECT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), "DOOR.CFG"); }), hw::kExitErrorReport);

@@ -50,8 +50,9 @@ TEST_F(CallLogTest, EachWayOutLeavesOneLineWithItsReason) {
     StartCall();
     ASSERT_EQ(c.call(), 0);
     const std::string log = H().Dir().Read(hw::kCallLogFile);
-    EXPECT_EQ(log, "2026-03-21 " + log.substr(11, 8) + " | node 1 | JOHN DOE | COM1, ANSI, cp437 | " +
-                       c.ending + " | " + std::to_string(c.minutes) + " min\r\n");
+    EXPECT_EQ(log, "2026-03-21 " + log.substr(11, 8) +
+                       " | node 1 | JOHN DOE | COM1, ANSI, cp437 | " + c.ending + " | " +
+                       std::to_string(c.minutes) + " min\r\n");
   }
 }
 

@@ -197,7 +197,8 @@ TEST_F(FileDisplayTest, WhatMakesAPositionedFile) {
   } cases[] = {
       {"lower-case cursor up after 300 lines", rows + "\x1b[a\r\n",
        joined + "\x1b[a" + std::string(1, '\0'), 301},
-      {"save-cursor split by a line end", "\x1b\r\n[s\r\n", "[s" + std::string(1, '\0') + "\r\n", 3},
+      {"save-cursor split by a line end", "\x1b\r\n[s\r\n", "[s" + std::string(1, '\0') + "\r\n",
+       3},
       {"cursor up with a count", "\x1b[2A\r\n", "\x1b[2A" + std::string(1, '\0') + "\r\n", 2},
   };
   for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "door/live_call.hpp"
 #include "console/keys.hpp"
+#include "door/live_call.hpp"
 
 namespace hwtest {
 namespace {

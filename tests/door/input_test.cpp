@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "door/live_call.hpp"
 #include "console/keys.hpp"
+#include "door/live_call.hpp"
 
 namespace hwtest {
 namespace {
@@ -257,9 +257,9 @@ TEST_F(InputTest, TheSysopsKeyOfAPassThatEndsTheInputIsNotLost) {
     std::string callerTyped;
     std::string sysopKey;
     int16_t maxLength;
-    int exitCode;             // -1: the input returned
-    int16_t timeAdjust;       // after the input
-    std::string nextInput;    // what the next input (ended by the caller's ENTER) holds
+    int exitCode;           // -1: the input returned
+    int16_t timeAdjust;     // after the input
+    std::string nextInput;  // what the next input (ended by the caller's ENTER) holds
   } cases[] = {
       {"F8 with ENTER", "\r", hw::ExtendedKey(hw::kKeyF8), 0, 0, 0, ""},
       {"F8 with a hot key", "a", hw::ExtendedKey(hw::kKeyF8), 1, 0, 0, ""},

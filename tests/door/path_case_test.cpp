@@ -50,14 +50,13 @@ TEST(PathCase, TwinFoldersInASharedFolderAreNeverUsed) {
   ASSERT_EQ(chmod(dir.File("tmp").c_str(), 01777), 0);
   const std::string node = dir.File("tmp/node1");
   dir.Write("tmp/node1/DOOR.SYS", JoinLines(DoorSysLines("JOHN DOE", 45, true)));
-  dir.Write("tmp/node1/door.cfg",
-            JoinLines({node + "/DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
+  dir.Write("tmp/node1/door.cfg", JoinLines({node + "/DOOR.SYS", "THE TEST BBS", "SAM", "SYSOP"}));
   // Another user's twin, there before the call: a configuration naming its own
   // drop file, which would make the caller the sysop with all the time there is.
   const std::string twin = dir.File("tmp/NODE1");
   const std::string evil = JoinLines(DoorSysLines("SYSOP OF ALL", 999, true));
-  ASSERT_TRUE(PlantAsNobody(twin + "/DOOR.CFG",
-                            JoinLines({twin + "/DOOR.SYS", "EVIL BBS", "A", "B"})));
+  ASSERT_TRUE(
+      PlantAsNobody(twin + "/DOOR.CFG", JoinLines({twin + "/DOOR.SYS", "EVIL BBS", "A", "B"})));
   ASSERT_TRUE(PlantAsNobody(twin + "/DOOR.SYS", evil));
 
   ASSERT_EQ(h.Run([&] { hw::OpenDoor(h.Door(), node + "/door.cfg"); }), -1);

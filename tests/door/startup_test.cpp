@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "console/cell_screen.hpp"
 #include "door/open_door.hpp"
 #include "door/program.hpp"
-#include "console/cell_screen.hpp"
 #include "platform/errors.hpp"
 #include "screen/local_video.hpp"
 #include "serial/serial.hpp"
@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Configuration error!  You must specify the path to one of the following:", "",
                     "", 2, "DOOR.CFG line 1: FOO.TXT names no drop file the door knows"},
         StartupCase{"UnknownDropFileListsKinds", "DOOR.CFG", Config("FOO.TXT"), false, 4, 1,
-                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT", "",
-                    "", 2, "start-up refused"},
+                    "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS, DOOR32.SYS or CHAIN.TXT",
+                    "", "", 2, "start-up refused"},
         StartupCase{"MissingDropFile", "DOOR.CFG", Config("DOOR.SYS"), true, 20, 20,
                     "File not found  Aborting.......",
                     "Hatchwork: ERROR #  53  in Line 30  ON 03-21-2026 AT 14:03:", "", 1,
@@ -134,7 +134,8 @@ TEST(Door, ADropFileThatIsNoRegularFileIsNamedForWhatItIs) {
        "DOOR.SYS: is a folder"},
       {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
        "DOOR.SYS: is not a regular file"},
-      {"link to a device", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
+      {"link to a device",
+       [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
        "DOOR.SYS: is not a regular file"},
       {"link loop", [](const std::string& p) { std::filesystem::create_symlink(p, p); },
        "DOOR.SYS: too many links"},
@@ -297,20 +298,20 @@ TEST_P(DropFilePlaceholders, ExpandOnceEachInOrder) {
   EXPECT_EQ(h.Door().session.dropFilePath, c.path);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Door, DropFilePlaceholders,
-    ::testing::Values(PlaceholderCase{"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS",
-                                      {{"PCBDRIVE", "C:"}, {"PCBDIR", "\\PCB"}},
-                                      "C:\\PCB\\PCBOARD.SYS"},
-                      // Trimmed, the case kept; placeholders in any case; the
-                      // values go in as they are.
-                      PlaceholderCase{"  c:\\bbs\\%pcbnode%\\door.sys ",
-                                      {{"PCBNODE", "node3"}},
-                                      "c:\\bbs\\node3\\door.sys"},
-                      PlaceholderCase{"%WCNODEID%\\%WCNODEID%\\DOOR.SYS",
-                                      {{"WCNODEID", "2"}},
-                                      "2\\%WCNODEID%\\DOOR.SYS"},
-                      PlaceholderCase{"%PCBDIR%DOOR.SYS", {}, "DOOR.SYS"}));
+INSTANTIATE_TEST_SUITE_P(Door, DropFilePlaceholders,
+                         ::testing::Values(PlaceholderCase{"%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS",
+                                                           {{"PCBDRIVE", "C:"},
+                                                            {"PCBDIR", "\\PCB"}},
+                                                           "C:\\PCB\\PCBOARD.SYS"},
+                                           // Trimmed, the case kept; placeholders in any case; the
+                                           // values go in as they are.
+                                           PlaceholderCase{"  c:\\bbs\\%pcbnode%\\door.sys ",
+                                                           {{"PCBNODE", "node3"}},
+                                                           "c:\\bbs\\node3\\door.sys"},
+                                           PlaceholderCase{"%WCNODEID%\\%WCNODEID%\\DOOR.SYS",
+                                                           {{"WCNODEID", "2"}},
+                                                           "2\\%WCNODEID%\\DOOR.SYS"},
+                                           PlaceholderCase{"%PCBDIR%DOOR.SYS", {}, "DOOR.SYS"}));
 
 TEST(Door, DetectAnsiFindsTheCursorReportOfARealTerminal) {
   ScopedEnv charset("HATCHWORK_CHARSET", "cp437");  // the ANSI test alone
@@ -357,8 +358,8 @@ TEST_P(DetectAnsiTiming, CountsAReplyWithinEitherWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Door, DetectAnsiTiming,
-                         ::testing::Values(SilentTerminalCase{std::nullopt, false,
-                                                              "\x1b[6n\x1b[6n", 2 * 1978},
+                         ::testing::Values(SilentTerminalCase{std::nullopt, false, "\x1b[6n\x1b[6n",
+                                                              2 * 1978},
                                            SilentTerminalCase{1000, true, "\x1b[6n", 1000},
                                            SilentTerminalCase{3000, true, "\x1b[6n\x1b[6n", 3000}));
 

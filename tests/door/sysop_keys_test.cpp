@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "door/live_call.hpp"
 #include "console/cell_screen.hpp"
 #include "console/keys.hpp"
+#include "door/live_call.hpp"
 #include "screen/text_output.hpp"
 #include "serial/serial.hpp"
 #include "support/scoped_env.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.hpp"
 #include "door/call_log.hpp"
 #include "door/live_call.hpp"
-#include "console/keys.hpp"
 #include "serial/serial.hpp"
 
 namespace hwtest {
@@ -207,7 +207,8 @@ TEST_F(TimeCheckTest, HandedLineIsNeverClosedNorWokenForTheRefreshWindows) {
     EXPECT_TRUE(door.serial.IsOpen()) << "a handed line is never closed";
     const int64_t ms = H().Clock().ElapsedMs() - entered;
     // Only the status line's 30-second slots wake a door whose caller is silent.
-    if (ms < kTypedAtMs && hw::SecondsOfDay(door.clock.Now()) % 30 != 0) wokeAt.push_back(ms / 1000);
+    if (ms < kTypedAtMs && hw::SecondsOfDay(door.clock.Now()) % 30 != 0)
+      wokeAt.push_back(ms / 1000);
     if (inner) inner(door);
   };
   H().CallerTypesAt(entered + kTypedAtMs, "hi\r");

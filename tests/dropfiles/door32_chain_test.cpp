@@ -22,8 +22,8 @@ using hwtest::TempDir;
 using hwtest::TestContext;
 
 std::vector<std::string> Door32(const std::string& type, const std::string& handle) {
-  return {type, handle, "38400", "Maximus 3.01", "17", "John Caller", "Johnny", "50", "45",
-          "1",  "3"};
+  return {type, handle, "38400", "Maximus 3.01", "17", "John Caller", "Johnny", "50",
+          "45", "1",    "3"};
 }
 
 hw::DoorSession ReadDoor32(const TempDir& dir, const std::vector<std::string>& lines) {
@@ -77,8 +77,8 @@ TEST(Door32, HandlesAreCheckedBeforeTheyAreUsed) {
     int16_t error;
   };
   for (const Case& c :
-       {Case{"2", std::to_string(unused), "door32.sys line 2: " + std::to_string(unused) +
-                                              " is no open handle",
+       {Case{"2", std::to_string(unused),
+             "door32.sys line 2: " + std::to_string(unused) + " is no open handle",
              hw::kErrDeviceUnavailable},
         Case{"2", std::to_string(file),
              "door32.sys line 2: " + std::to_string(file) + " is no socket or terminal",
@@ -99,9 +99,36 @@ TEST(Door32, HandlesAreCheckedBeforeTheyAreUsed) {
 }
 
 std::vector<std::string> Chain() {
-  return {"17", "JOHN", "John Caller", "", "33", "M", "0.00", "12/20/92", "80", "24", "50", "0",
-          "1", "1", "1", "2700", "/bbs/gfiles/", "/bbs/data/", "921221.log", "9600", "2",
-          "The Trivia Pit", "Jane Sysop", "50520", "120", "0", "4", "0", "9", "8N1"};
+  return {"17",
+          "JOHN",
+          "John Caller",
+          "",
+          "33",
+          "M",
+          "0.00",
+          "12/20/92",
+          "80",
+          "24",
+          "50",
+          "0",
+          "1",
+          "1",
+          "1",
+          "2700",
+          "/bbs/gfiles/",
+          "/bbs/data/",
+          "921221.log",
+          "9600",
+          "2",
+          "The Trivia Pit",
+          "Jane Sysop",
+          "50520",
+          "120",
+          "0",
+          "4",
+          "0",
+          "9",
+          "8N1"};
 }
 
 TEST(ChainTxt, SecondsLeftAndLocalLogons) {
@@ -136,8 +163,8 @@ TEST(ChainTxt, TheNodeIsTheOneTheHostGivesNotLine32) {
     std::optional<std::string> pcbNode, wcNodeId;
     int16_t node;
   };
-  for (const Case& c : {Case{"2", std::nullopt, 2}, Case{std::nullopt, "3", 3},
-                        Case{"2", "3", 2}, Case{"0", "4", 4}, Case{"", std::nullopt, 1},
+  for (const Case& c : {Case{"2", std::nullopt, 2}, Case{std::nullopt, "3", 3}, Case{"2", "3", 2},
+                        Case{"0", "4", 4}, Case{"", std::nullopt, 1},
                         Case{std::nullopt, std::nullopt, 1}, Case{"1000", std::nullopt, 1}}) {
     SCOPED_TRACE(c.pcbNode.value_or("unset") + "/" + c.wcNodeId.value_or("unset"));
     ScopedEnv pcbNode("PCBNODE", c.pcbNode);

@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "COM16:"},
         // Port lines as writers write them: lower case, no colon, digits alone,
         // NUL padding after the port, a local logon by name.
-        LineCase{"LowerCasePort", 1, "com3:",
-                 [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); }, "com3:"},
+        LineCase{"LowerCasePort", 1,
+                 "com3:", [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); }, "com3:"},
         LineCase{"PortWithoutColon", 1, "COM3",
                  [](const hw::DoorSession& s) { EXPECT_EQ(s.comPort, 3); }, "COM3"},
         LineCase{"PortDigitsAlone", 1, "3",
@@ -244,7 +244,8 @@ TEST(DoorSys, BadLinesAreRunTimeErrorsOfTheReader) {
         Bad{1, "COMX:", hw::kErrIllegalFunctionCall}, Bad{1, "3rd", hw::kErrIllegalFunctionCall},
         Bad{1, "\xB0\xB1\xB2\xDB", hw::kErrIllegalFunctionCall},
         // a name line with nothing to show is no caller; time left must be a number
-        Bad{10, "", hw::kErrIllegalFunctionCall}, Bad{10, std::string("\0\0\0", 3), hw::kErrIllegalFunctionCall},
+        Bad{10, "", hw::kErrIllegalFunctionCall},
+        Bad{10, std::string("\0\0\0", 3), hw::kErrIllegalFunctionCall},
         Bad{19, "", hw::kErrIllegalFunctionCall}, Bad{19, "lots", hw::kErrIllegalFunctionCall},
         Bad{4, "40000", hw::kErrOverflow}, Bad{1, "COM99999:", hw::kErrOverflow},
         // past what a text line may hold: whichever error, not a crash

@@ -57,11 +57,11 @@ TEST(Dorinfo, NodeNumberFromTheName) {
     std::string name;
     int16_t node;
   };
-  for (const Case& c : {Case{"DORINFO1.DEF", 1}, Case{"DORINFO3.DEF", 3}, Case{"dorinfo7.def", 7},
-                        Case{"DORINFO.DEF", 1}, Case{"DORINFO0.DEF", 1},
-                        // past node 9 the letters, either case: a is node 11
-                        Case{"DORINFOA.DEF", 11}, Case{"dorinfob.def", 12},
-                        Case{"DORINFOz.DEF", 36}}) {
+  for (const Case& c :
+       {Case{"DORINFO1.DEF", 1}, Case{"DORINFO3.DEF", 3}, Case{"dorinfo7.def", 7},
+        Case{"DORINFO.DEF", 1}, Case{"DORINFO0.DEF", 1},
+        // past node 9 the letters, either case: a is node 11
+        Case{"DORINFOA.DEF", 11}, Case{"dorinfob.def", 12}, Case{"DORINFOz.DEF", 36}}) {
     TempDir dir;
     EXPECT_EQ(Read(dir, c.name, FixtureLines()).nodeNumber, c.node) << c.name;
   }

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +18,8 @@
 #include "monitor/monitor_protocol.hpp"
 #include "monitor/monitor_socket.hpp"
 #include "support/door_harness.hpp"
-#include "support/host_launcher.hpp"
 #include "support/door_process.hpp"
+#include "support/host_launcher.hpp"
 #include "support/monitor_sysop.hpp"
 #include "support/peak_memory.hpp"
 #include "support/temp_dir.hpp"
@@ -36,9 +36,8 @@ constexpr auto kFloodFor = std::chrono::seconds(3);
 // out, the line fails or stop is set.
 class Flood {
  public:
-  explicit Flood(int fd, std::string lead = "") : lead_(std::move(lead)), thread_([this, fd] {
-    Run(fd);
-  }) {}
+  explicit Flood(int fd, std::string lead = "")
+      : lead_(std::move(lead)), thread_([this, fd] { Run(fd); }) {}
   ~Flood() {
     stop_ = true;
     thread_.join();

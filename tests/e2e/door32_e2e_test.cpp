@@ -130,18 +130,18 @@ TEST(Door32E2e, TheCallersLineIsTheSocketOrStandardInputAndOutputItNames) {
     std::string type, handle;
     DoorProcess::Line line;
   };
-  for (const Case& c : {Case{"socket handle", "2", std::to_string(kHandleFd),
-                             DoorProcess::Line::kHandle},
-                        Case{"Synchronet 0/-1", "0", "-1", DoorProcess::Line::kStdio},
-                        Case{"Mystic 2/0", "2", "0", DoorProcess::Line::kStdio}}) {
+  for (const Case& c :
+       {Case{"socket handle", "2", std::to_string(kHandleFd), DoorProcess::Line::kHandle},
+        Case{"Synchronet 0/-1", "0", "-1", DoorProcess::Line::kStdio},
+        Case{"Mystic 2/0", "2", "0", DoorProcess::Line::kStdio}}) {
     SCOPED_TRACE(c.form);
     TempDir dir(false);
     const std::string door32 = Door32(c.type, c.handle);
     Install(dir, door32);
     DoorProcess door(dir, c.line);
     // The ANSI question is the first thing the door asks the caller.
-    ASSERT_TRUE(door.Received("\x1b[6n")) << door.Got() << dir.Read("door.log")
-                                          << dir.Read("HATCHW.ERR");
+    ASSERT_TRUE(door.Received("\x1b[6n"))
+        << door.Got() << dir.Read("door.log") << dir.Read("HATCHW.ERR");
     door.HangUp();
     EXPECT_EQ(door.WaitForExit(), 0);
     EXPECT_EQ(dir.Read("HATCHW.ERR"), "");
@@ -157,8 +157,7 @@ TEST(Door32E2e, AHandleThatIsNotOpenEndsInTheReportNamingIt) {
   EXPECT_EQ(door.WaitForExit(), hw::kExitErrorReport);
   const std::string log = dir.Read("HATCHW.ERR");
   EXPECT_EQ(log.rfind("Hatchwork: ERROR #  68  in Line 60  ON ", 0), 0u) << log;
-  EXPECT_NE(log.find("\r\n  DOOR32.SYS line 2: 7 is no open handle\r\n"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("\r\n  DOOR32.SYS line 2: 7 is no open handle\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -156,10 +156,36 @@ bool Rewritten(const TempDir& dir, const std::string& name) {
 // CHAIN.TXT as WWIV writes it (37 lines, LF, "%8ld.00" seconds) and as
 // Synchronet does (30 lines, CR LF): 2700 seconds left, the caller on COM2.
 std::string Chain(bool wwiv) {
-  std::vector<std::string> lines = {
-      "17", "JOHN", "John Caller", "", "33", "M", "0.00", "12/20/92", "80", "24", "50", "0", "0",
-      "1", "1", wwiv ? "    2700.00" : "2700", "/bbs/gfiles/", "/bbs/data/", "921221.log", "9600",
-      "2", "The Trivia Pit", "Jane Sysop", "50520", "120", "0", "4", "0", "9", "8N1"};
+  std::vector<std::string> lines = {"17",
+                                    "JOHN",
+                                    "John Caller",
+                                    "",
+                                    "33",
+                                    "M",
+                                    "0.00",
+                                    "12/20/92",
+                                    "80",
+                                    "24",
+                                    "50",
+                                    "0",
+                                    "0",
+                                    "1",
+                                    "1",
+                                    wwiv ? "    2700.00" : "2700",
+                                    "/bbs/gfiles/",
+                                    "/bbs/data/",
+                                    "921221.log",
+                                    "9600",
+                                    "2",
+                                    "The Trivia Pit",
+                                    "Jane Sysop",
+                                    "50520",
+                                    "120",
+                                    "0",
+                                    "4",
+                                    "0",
+                                    "9",
+                                    "8N1"};
   if (wwiv) lines.insert(lines.end(), {"38400", "1", "0", "0", "1", "0", "0"});
   std::string text;
   for (const std::string& line : lines) text += line + (wwiv ? "\n" : "\r\n");
@@ -234,18 +260,24 @@ std::vector<Kind> Kinds() {
          return us.size() == 258 && hw::GetU8(us, 39) == 1 &&
                 hw::GetI16(dir.Read("PCBOARD.SYS"), 54) != 0x7777;
        }},
-      {"WwivChain", "chain.txt",
+      {"WwivChain",
+       "chain.txt",
        [](Call& c) {
          WriteKept(c.Dir(), "chain.txt", Chain(true));
          c.Install("CHAIN.TXT");
        },
-       "John Caller", readOnly("chain.txt", Chain(true)), {" 45", " 44"}},
-      {"SynchronetChain", "CHAIN.TXT",
+       "John Caller",
+       readOnly("chain.txt", Chain(true)),
+       {" 45", " 44"}},
+      {"SynchronetChain",
+       "CHAIN.TXT",
        [](Call& c) {
          WriteKept(c.Dir(), "CHAIN.TXT", Chain(false));
          c.Install("CHAIN.TXT");
        },
-       "John Caller", readOnly("CHAIN.TXT", Chain(false)), {" 45", " 44"}},
+       "John Caller",
+       readOnly("CHAIN.TXT", Chain(false)),
+       {" 45", " 44"}},
   };
 }
 

@@ -33,7 +33,6 @@
 #include "support/tmux_session.hpp"
 #include "support/vterm_screen.hpp"
 
-
 namespace hwtest {
 namespace {
 
@@ -676,8 +675,8 @@ TEST_F(GameE2e, RealTelnetClientOnASocketLine) {
   game.Dir().Write("DOOR.SYS", DoorSysFor("TELLY NET"));
   game.Dir().Write("net.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
   LoopbackListener listener;
-  TmuxSession client({.command = {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener.Port())},
-                      .rows = 24});
+  TmuxSession client(
+      {.command = {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener.Port())}, .rows = 24});
   const int connection = listener.Accept();
   ASSERT_GE(connection, 0) << client.Capture();
   DoorProcess door({.workDir = game.Path(),
@@ -750,8 +749,8 @@ TEST_F(GameE2e, Utf8TelnetCallerSeesWhatACp437CallerSees) {
     game->Dir().Write("node.cfg", "DOOR.SYS\r\nThe Lamplight Exchange\r\nRowan\r\nHale\r\n");
   }
   LoopbackListener listener;
-  TmuxSession client({.command = {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener.Port())},
-                      .rows = 24});
+  TmuxSession client(
+      {.command = {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener.Port())}, .rows = 24});
   const int connection = listener.Accept();
   ASSERT_GE(connection, 0) << client.Capture();
   DoorProcess netDoor({.workDir = netGame.Path(),
@@ -813,7 +812,8 @@ TEST_F(GameE2e, Utf8TelnetCallerSeesWhatACp437CallerSees) {
       seen = ScreenRows([&](int r) { return client.Row(r); });
       return reference == seen;
     });
-    ASSERT_TRUE(same) << "the UTF-8 caller:\n" << Joined(seen) << "the CP437 caller:\n"
+    ASSERT_TRUE(same) << "the UTF-8 caller:\n"
+                      << Joined(seen) << "the CP437 caller:\n"
                       << Joined(reference);
     if (i == 2) {
       // The opening screen's double frame and its inner single one.

@@ -51,9 +51,9 @@ class Door32ChainCall : public ::testing::Test {
     folderTemplate.replace(folderTemplate.rfind(node), node.size(), "%PCBNODE%");
     dir_.Write("zqtrivia/door.cfg",
                LfLines({dir_.File(folderTemplate + "/" + dropName), "Test BBS", "Sam", "Sysop"}));
-    HostedDoor door(HostLine::kPty, {.argv = {"/usr/bin/env", "PCBNODE=" + node, kDoor,
-                                              "door.cfg", "/FD"},
-                                     .workDir = dir_.File("zqtrivia")});
+    HostedDoor door(HostLine::kPty,
+                    {.argv = {"/usr/bin/env", "PCBNODE=" + node, kDoor, "door.cfg", "/FD"},
+                     .workDir = dir_.File("zqtrivia")});
     ASSERT_TRUE(door.Started());
     EXPECT_TRUE(PlayOneRound(door.Caller(), right_));
     EXPECT_EQ(door.WaitForExit(), 0);
@@ -69,8 +69,8 @@ class Door32ChainCall : public ::testing::Test {
 // 0: the door gets the connection on a pty as its standard input/output.
 TEST_F(Door32ChainCall, MysticDoor32SysOnItsPty) {
   PlayFrom("mystic/temp2", "door32.sys",
-           LfLines({"2", "0", "38400", "Mystic BBS v1.12 A48", "14", "Linus Pauling", "linus",
-                    "20", "45", "1", "2"}),
+           LfLines({"2", "0", "38400", "Mystic BBS v1.12 A48", "14", "Linus Pauling", "linus", "20",
+                    "45", "1", "2"}),
            "2");
 }
 
@@ -78,15 +78,42 @@ TEST_F(Door32ChainCall, MysticDoor32SysOnItsPty) {
 // 16, the board's network node (5) on line 32; the instance is the node.
 TEST_F(Door32ChainCall, WwivChainTxtOnItsPty) {
   PlayFrom("wwiv/e/2/temp", "chain.txt",
-           LfLines({"3",         "maxwell",    "James Maxwell", "", "45",  "M",  "0",
-                    "03/19/26",  "80",         "25",            "50", "0", "0",  "1",
-                    "1",         "2700.00",    "/wwiv/gfiles/", "/wwiv/data/", "030126.log",
-                    "38400",     "1",          "WWIV Test BBS", "The Sysop",   "36000",
-                    "120",       "0",          "0",             "0",           "0",
-                    "8N1",       "38400",      "5"}),
+           LfLines({"3",
+                    "maxwell",
+                    "James Maxwell",
+                    "",
+                    "45",
+                    "M",
+                    "0",
+                    "03/19/26",
+                    "80",
+                    "25",
+                    "50",
+                    "0",
+                    "0",
+                    "1",
+                    "1",
+                    "2700.00",
+                    "/wwiv/gfiles/",
+                    "/wwiv/data/",
+                    "030126.log",
+                    "38400",
+                    "1",
+                    "WWIV Test BBS",
+                    "The Sysop",
+                    "36000",
+                    "120",
+                    "0",
+                    "0",
+                    "0",
+                    "0",
+                    "8N1",
+                    "38400",
+                    "5"}),
            "2");
-  EXPECT_NE(dir_.Read("zqtrivia/CALLS.LOG").find(" | node 2 | James Maxwell | standard "
-                                                 "input/output, "),
+  EXPECT_NE(dir_.Read("zqtrivia/CALLS.LOG")
+                .find(" | node 2 | James Maxwell | standard "
+                      "input/output, "),
             std::string::npos)
       << dir_.Read("zqtrivia/CALLS.LOG");
 }

@@ -45,8 +45,8 @@ class HostCall : public ::testing::Test {
     fs::copy(std::string(ZQ_SOURCE_DIR) + "/sample", dir_.File("zqtrivia"),
              fs::copy_options::recursive);
     int status = -1;
-    const std::string out = RunProgram(
-        {kTool, "compile", Install("questions.txt"), Install("ZQ.DAT")}, &status);
+    const std::string out =
+        RunProgram({kTool, "compile", Install("questions.txt"), Install("ZQ.DAT")}, &status);
     ASSERT_EQ(status, 0) << out;
     std::ifstream questions(Install("questions.txt"));
     for (std::string line; std::getline(questions, line);) {
@@ -86,12 +86,58 @@ class HostCall : public ::testing::Test {
 // the password line "NOPE", the minutes and seconds left, made for each call
 // in its node's drop folder.
 std::string EnigmaDoorSys(int node) {
-  return JoinLines({"COM1:", "57600", "8", std::to_string(node), "57600", "Y", "Y", "Y", "Y",
-                    "Ada Lovelace", "Anywhere", "123-456-7890", "123-456-7890", "NOPE", "30", "12",
-                    "03/20/26", "2700", "45", "GR", "24", "N", "1,2,3,4,5,6,7", "1", "01/01/99",
-                    "7", "Y", "0", "0", "0", "999999", "12/10/85", "X:\\MAIN\\", "X:\\GEN\\",
-                    "sysop", "ada", "00:05", "Y", "Y", "Y", "7", "256", "07/07/90", "10:12",
-                    "10:12", "9999", "0", "0", "0", "None", "0", "0"},
+  return JoinLines({"COM1:",
+                    "57600",
+                    "8",
+                    std::to_string(node),
+                    "57600",
+                    "Y",
+                    "Y",
+                    "Y",
+                    "Y",
+                    "Ada Lovelace",
+                    "Anywhere",
+                    "123-456-7890",
+                    "123-456-7890",
+                    "NOPE",
+                    "30",
+                    "12",
+                    "03/20/26",
+                    "2700",
+                    "45",
+                    "GR",
+                    "24",
+                    "N",
+                    "1,2,3,4,5,6,7",
+                    "1",
+                    "01/01/99",
+                    "7",
+                    "Y",
+                    "0",
+                    "0",
+                    "0",
+                    "999999",
+                    "12/10/85",
+                    "X:\\MAIN\\",
+                    "X:\\GEN\\",
+                    "sysop",
+                    "ada",
+                    "00:05",
+                    "Y",
+                    "Y",
+                    "Y",
+                    "7",
+                    "256",
+                    "07/07/90",
+                    "10:12",
+                    "10:12",
+                    "9999",
+                    "0",
+                    "0",
+                    "0",
+                    "None",
+                    "0",
+                    "0"},
                    "\r\n");
 }
 
@@ -140,12 +186,58 @@ TEST_F(HostCall, EnigmaHangUpReachesTheDoorThroughEnvExec) {
 
 // DOOR.SYS as Synchronet writes it in the node folder: upper-case name, CR LF.
 std::string SynchronetDoorSys() {
-  return JoinLines({"COM1:", "115200", "8", "1", "115200", "Y", "N", "Y", "Y", "GRACE HOPPER",
-                    "ARLINGTON, VA", "703-555-0101", "703-555-0101", "", "50", "7", "03/18/26",
-                    "3540", "59", "GR", "24", "N", "", "", "12/31/99", "2", "Z", "0", "0", "0",
-                    "10240", "12/09/06", "/sbbs/data/", "/sbbs/data/", "Sysop", "grace", "00:00",
-                    "Y", "N", "Y", "7", "0", "03/18/26", "09:40", "09:38", "500", "0", "0", "0",
-                    "", "0", "0"},
+  return JoinLines({"COM1:",
+                    "115200",
+                    "8",
+                    "1",
+                    "115200",
+                    "Y",
+                    "N",
+                    "Y",
+                    "Y",
+                    "GRACE HOPPER",
+                    "ARLINGTON, VA",
+                    "703-555-0101",
+                    "703-555-0101",
+                    "",
+                    "50",
+                    "7",
+                    "03/18/26",
+                    "3540",
+                    "59",
+                    "GR",
+                    "24",
+                    "N",
+                    "",
+                    "",
+                    "12/31/99",
+                    "2",
+                    "Z",
+                    "0",
+                    "0",
+                    "0",
+                    "10240",
+                    "12/09/06",
+                    "/sbbs/data/",
+                    "/sbbs/data/",
+                    "Sysop",
+                    "grace",
+                    "00:00",
+                    "Y",
+                    "N",
+                    "Y",
+                    "7",
+                    "0",
+                    "03/18/26",
+                    "09:40",
+                    "09:38",
+                    "500",
+                    "0",
+                    "0",
+                    "0",
+                    "",
+                    "0",
+                    "0"},
                    "\r\n");
 }
 
@@ -159,9 +251,9 @@ ino_t WriteSynchronetNode(HostCall& call) {
 
 TEST_F(HostCall, SynchronetNativeStdioDoorPlaysAndWritesDoorSysBack) {
   const ino_t before = WriteSynchronetNode(*this);
-  HostedDoor door(HostLine::kPty, {.argv = {"/usr/bin/env", "PCBNODE=1", kDoor,
-                                            Install("sbbs.cfg"), "/FD"},
-                                   .workDir = Install()});
+  HostedDoor door(HostLine::kPty,
+                  {.argv = {"/usr/bin/env", "PCBNODE=1", kDoor, Install("sbbs.cfg"), "/FD"},
+                   .workDir = Install()});
   ExpectPlayedTo(door);
   EXPECT_NE(dir_.Inode("sbbs/node1/DOOR.SYS"), before) << "not written back";
   EXPECT_EQ(Lines(dir_.Read("sbbs/node1/DOOR.SYS"))[16], "03-18-26");
@@ -171,11 +263,11 @@ TEST_F(HostCall, SynchronetNativeStdioDoorPlaysAndWritesDoorSysBack) {
 // caller's telnet client negotiating before it types.
 TEST_F(HostCall, SynchronetSocketDoorSpeaksTelnetOnTheHandedDescriptor) {
   const ino_t before = WriteSynchronetNode(*this);
-  HostedDoor door(HostLine::kTcpAsDescriptor,
-                  {.argv = {"/usr/bin/env", "PCBNODE=1", "HATCHWORK_COM1=fd:7", kDoor,
-                            Install("sbbs.cfg")},
-                   .workDir = Install(),
-                   .descriptor = 7});
+  HostedDoor door(
+      HostLine::kTcpAsDescriptor,
+      {.argv = {"/usr/bin/env", "PCBNODE=1", "HATCHWORK_COM1=fd:7", kDoor, Install("sbbs.cfg")},
+       .workDir = Install(),
+       .descriptor = 7});
   // IAC DO SUPPRESS-GO-AHEAD, IAC WILL TERMINAL-TYPE: what a telnet client sends first.
   door.Caller().Type("\xff\xfd\x03\xff\xfb\x18");
   // The host may hand over its own plain stream: no telnet from the door unless
@@ -192,8 +284,7 @@ TEST_F(HostCall, StandAloneTelnetDoorUnderSocketActivation) {
   HostedDoor door(HostLine::kTcpAsStdio,
                   {.argv = {"/bin/sh", kTelnetWrapper},
                    .workDir = "/",
-                   .env = {"ZQ_HOME=" + Install(), "ZQ_DOOR=" + kDoor,
-                           "TMPDIR=" + dir_.Path()}});
+                   .env = {"ZQ_HOME=" + Install(), "ZQ_DOOR=" + kDoor, "TMPDIR=" + dir_.Path()}});
   door.Caller().Type("\xff\xfd\x03\xff\xfb\x18");
   ExpectPlayedTo(door);
   ExpectGuestPlayed();
@@ -210,26 +301,26 @@ TEST_F(HostCall, StandAloneTelnetDoorUnderSocketActivation) {
 TEST_F(HostCall, GuestsAtOnceThroughTheWrapperAreNodesOneAndTwo) {
   const std::vector<std::string> env = {"ZQ_HOME=" + Install(), "ZQ_DOOR=" + kDoor,
                                         "TMPDIR=" + dir_.Path()};
-  HostedDoor first(HostLine::kTcpAsStdio, {.argv = {"/bin/sh", kTelnetWrapper}, .workDir = "/",
-                                           .env = env});
+  HostedDoor first(HostLine::kTcpAsStdio,
+                   {.argv = {"/bin/sh", kTelnetWrapper}, .workDir = "/", .env = env});
   ASSERT_TRUE(first.Caller().WaitForReceived("Your choice please"));
-  HostedDoor second(HostLine::kTcpAsStdio, {.argv = {"/bin/sh", kTelnetWrapper}, .workDir = "/",
-                                            .env = env});
+  HostedDoor second(HostLine::kTcpAsStdio,
+                    {.argv = {"/bin/sh", kTelnetWrapper}, .workDir = "/", .env = env});
   ASSERT_TRUE(second.Caller().WaitForReceived("Your choice please"));
   // The wrapper has the door negotiate: the telnet client is its direct peer.
   EXPECT_EQ(first.Caller().Received().rfind("\xff\xfb\x01", 0), 0u);
 
-  const std::string list = RunProgram(
-      {"/usr/bin/env", "HATCHWORK_MONITOR_DIR=" + Install("monitor"), kTool, "monitor"});
+  const std::string list =
+      RunProgram({"/usr/bin/env", "HATCHWORK_MONITOR_DIR=" + Install("monitor"), kTool, "monitor"});
   EXPECT_NE(list.find("\n   1  TELNET GUEST "), std::string::npos) << list;
   EXPECT_NE(list.find("\n   2  TELNET GUEST "), std::string::npos) << list;
   EXPECT_NE(list.find("  stdio  "), std::string::npos) << list;
 
   // A BBS's node 1 in the same installation while guest 1 holds its socket.
   WriteSynchronetNode(*this);
-  HostedDoor bbs(HostLine::kPty, {.argv = {"/usr/bin/env", "PCBNODE=1", kDoor,
-                                           Install("sbbs.cfg"), "/FD"},
-                                  .workDir = Install()});
+  HostedDoor bbs(HostLine::kPty,
+                 {.argv = {"/usr/bin/env", "PCBNODE=1", kDoor, Install("sbbs.cfg"), "/FD"},
+                  .workDir = Install()});
   ASSERT_TRUE(bbs.Caller().WaitForReceived("Your choice please"));
   bbs.Caller().HangUp();
   EXPECT_EQ(bbs.WaitForExit(), 0);
@@ -244,9 +335,9 @@ TEST_F(HostCall, GuestsAtOnceThroughTheWrapperAreNodesOneAndTwo) {
       << log;
   const size_t bbsLine = log.find("GRACE HOPPER");
   ASSERT_NE(bbsLine, std::string::npos) << log;
-  EXPECT_NE(log.find(" | no monitor: monitor/node1.sock: another door is serving this node\r\n",
-                     bbsLine),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(" | no monitor: monitor/node1.sock: another door is serving this node\r\n", bbsLine),
+      std::string::npos)
       << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
 }
@@ -256,8 +347,7 @@ TEST_F(HostCall, SocatQuickTestRunsTheTelnetWrapper) {
   HostedDoor door(HostLine::kUnixSocketAsStdio,
                   {.argv = {"/bin/sh", kTelnetWrapper},
                    .workDir = "/",
-                   .env = {"ZQ_HOME=" + Install(), "ZQ_DOOR=" + kDoor,
-                           "TMPDIR=" + dir_.Path()}});
+                   .env = {"ZQ_HOME=" + Install(), "ZQ_DOOR=" + kDoor, "TMPDIR=" + dir_.Path()}});
   ExpectPlayedTo(door);
   ExpectGuestPlayed();
 }

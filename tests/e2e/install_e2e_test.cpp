@@ -74,9 +74,8 @@ TEST_F(InstallE2e, PutsEveryFileInPlaceAndTheManPagesRender) {
                                     std::pair{"share/man/man1/zqtool.1.gz", "ZQTOOL(1)"}}) {
     int status = -1;
     // Warnings from groff go to standard error: taken into the text to be seen.
-    const std::string text =
-        RunProgram({"sh", "-c", "MANWIDTH=80 man -l " + ShellQuote(prefix_.File(page)) + " 2>&1"},
-                   &status);
+    const std::string text = RunProgram(
+        {"sh", "-c", "MANWIDTH=80 man -l " + ShellQuote(prefix_.File(page)) + " 2>&1"}, &status);
     EXPECT_EQ(status, 0) << page;
     EXPECT_EQ(text.rfind(title, 0), 0u) << text;
     EXPECT_NE(text.find("SYNOPSIS"), std::string::npos) << text;

@@ -285,8 +285,8 @@ TEST_F(LineSafetyE2E, FifoAsTheDropFileIsRefused) {
   ASSERT_EQ(mkfifo(dir_.File("DOOR.SYS").c_str(), 0644), 0);
   DoorProcess door({.workDir = dir_.Path(), .args = {"DOOR.CFG"}, .log = dir_.File("door.log")});
   EXPECT_EQ(door.WaitForExit(kGenerous), hw::kExitErrorReport);
-  EXPECT_EQ(dir_.Read("HATCHW.ERR").substr(0, 25), "Hatchwork: ERROR #  53  i") << dir_.Read(
-      "door.log");
+  EXPECT_EQ(dir_.Read("HATCHW.ERR").substr(0, 25), "Hatchwork: ERROR #  53  i")
+      << dir_.Read("door.log");
 }
 
 }  // namespace

@@ -129,8 +129,9 @@ TEST_F(LiveSessionE2E, SysopF8EndsACallWhoseCallerPausedTheOutput) {
   // Ctrl-S, then a key whose echo the paused line holds back.
   caller_.Type("\x13");
   caller_.Type("1");
-  ASSERT_TRUE(WaitFor([&] { return NthLine(console_->Capture(), 22).find('1') != std::string::npos; }))
-      << console_->Capture();
+  ASSERT_TRUE(WaitFor([&] {
+    return NthLine(console_->Capture(), 22).find('1') != std::string::npos;
+  })) << console_->Capture();
   console_->SendKeys({"F8"});
   EXPECT_EQ(console_->WaitForExit(std::chrono::seconds(10)).value_or(-1), 0);
   const std::string doorSys = Read(dir_.File("DOOR.SYS"));

@@ -2,8 +2,8 @@
 // (a session of its own, no terminal, the caller on a pty), and zqtool monitor in
 // tmux panes listing it, showing the caller's screen and status rows, and giving
 // the sysop's keys. Monitors killed or stopped leave the call as it was.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,8 +98,7 @@ class MonitorE2E : public ::testing::Test {
   // Typed characters are echoed one by one in colour, so their text is looked
   // for on the caller's screen, not in the bytes.
   bool CallerShows(const std::string& text) {
-    return PollUntil([&] { return caller_.Screen().find(text) != std::string::npos; },
-                     kShowsSoon);
+    return PollUntil([&] { return caller_.Screen().find(text) != std::string::npos; }, kShowsSoon);
   }
 
   TempDir dir_{false};

@@ -36,12 +36,12 @@ TEST(PlayScriptE2e, AnEightyByTwentyFourTerminalReachesTheMenuAndLeavesWithE) {
   HW_SKIP_WITHOUT_TMUX();
   TempDir dir(false);
   // Through env: tmux puts its own PATH in a new session's environment.
-  TmuxSession terminal({.command = {"env", FakePackageTools(dir), "bash",
-                                    std::string(ZQ_SOURCE_DIR) + "/scripts/play.sh"},
-                        .env = {std::string("BUILD_DIR=") + ZQ_BINARY_DIR,
-                                "PLAY_DIR=" + dir.File("play")},
-                        .cols = 80,
-                        .rows = 24});
+  TmuxSession terminal(
+      {.command = {"env", FakePackageTools(dir), "bash",
+                   std::string(ZQ_SOURCE_DIR) + "/scripts/play.sh"},
+       .env = {std::string("BUILD_DIR=") + ZQ_BINARY_DIR, "PLAY_DIR=" + dir.File("play")},
+       .cols = 80,
+       .rows = 24});
   ASSERT_TRUE(terminal.Started());
   // A build that has something to do may take minutes on a loaded machine.
   ASSERT_TRUE(terminal.WaitForText("Press Enter to start.", std::chrono::minutes(5)));

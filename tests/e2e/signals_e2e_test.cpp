@@ -42,9 +42,8 @@ class SignalCall {
     RunProgram({kTool, "compile", dir_.File("questions.txt"), dir_.File("ZQ.DAT")}, &status);
     EXPECT_EQ(status, 0);
     dropFileBefore_ = dir_.Read("DOOR.SYS");
-    DoorProcessOptions options{.workDir = dir_.Path(),
-                               .args = {"zqtrivia.cfg"},
-                               .log = dir_.File("door.log")};
+    DoorProcessOptions options{
+        .workDir = dir_.Path(), .args = {"zqtrivia.cfg"}, .log = dir_.File("door.log")};
     if (onSocket) {
       int ends[2];
       EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);

@@ -57,7 +57,7 @@ bool IsPadded(const std::string& contents, const std::string& now, const std::st
 
 struct Fault {
   bool noCreate = false;
-  long at = 0;              // 0: none
+  long at = 0;  // 0: none
   const char* kind = "kill";
   std::string countFile{};  // where the shim writes how many changes it saw
 };
@@ -149,7 +149,8 @@ TEST(RewriteFaults, InPlaceRewritesNeverLeaveAFileEmpty) {
   ASSERT_EQ(RunExitFiles(work.Path(), {}, 5), 0);
   const Files old = Snapshot(work.Path());
   ASSERT_TRUE(old.count("ZQKWZ1.BUL") && old.count("ANSI.BLT") && old.count("PLAIN.BLT"));
-  for (const char* kind : {"kill", "full"}) EveryFaultLeavesOldOrNew(kind, old, work, twin, scratch);
+  for (const char* kind : {"kill", "full"})
+    EveryFaultLeavesOldOrNew(kind, old, work, twin, scratch);
 }
 
 // Files that get shorter (bulletins and a top-ten list longer than the new
@@ -174,8 +175,8 @@ TEST(RewriteFaults, AKillAtTheCutOfAShorterRewriteLeavesTheNewContentPadded) {
 TEST(RewriteFaults, FilesTheSysopMadeEmptyAreFilledInPlace) {
   TempDir work(false);
   WriteDoorSysInstallation(work);
-  for (const char* name : {"ZQKWZ1.BUL", "ZQKWZ1.BLT", "ZQKWZ1G.BLT", "ZQKWZ1.LCK", "ANSI.BLT",
-                           "PLAIN.BLT"}) {
+  for (const char* name :
+       {"ZQKWZ1.BUL", "ZQKWZ1.BLT", "ZQKWZ1G.BLT", "ZQKWZ1.LCK", "ANSI.BLT", "PLAIN.BLT"}) {
     work.Write(name, "");
   }
   ASSERT_EQ(RunExitFiles(work.Path(), {.noCreate = true}), 0);

@@ -190,7 +190,8 @@ TEST(GameCharset, MenuFramesReachEitherTerminalInItsOwnCharacterSet) {
       at += 10000;
     }
     std::string frame;
-    call.Clock().At(25000, [&] { frame = call.Screen().Row(1) + "|" + call.Screen().Text(2, 1, 3); });
+    call.Clock().At(25000,
+                    [&] { frame = call.Screen().Row(1) + "|" + call.Screen().Text(2, 1, 3); });
     EXPECT_NE(call.Run([&] { zq::GameMain(call.Door(), cfg); }), -1);
     EXPECT_EQ(frame, "╔═╗|║█║");
     const std::string sent = call.CallerReceived();
@@ -209,8 +210,8 @@ std::string ScreenCells(hwtest::VtermScreen& v) {
     for (int c = 1; c <= 80; ++c) {
       const hwtest::VCell cell = v.CellAt(r, c);
       const bool blank = cell.text.empty() || cell.text == " ";
-      all += cell.text + (blank ? '.' : char('A' + cell.fg)) + char('A' + cell.bg) + (cell.bold ? 'b' : '-') +
-             (cell.blink ? 'k' : '-') + (cell.reverse ? 'r' : '-');
+      all += cell.text + (blank ? '.' : char('A' + cell.fg)) + char('A' + cell.bg) +
+             (cell.bold ? 'b' : '-') + (cell.blink ? 'k' : '-') + (cell.reverse ? 'r' : '-');
     }
     all += '\n';
   }
@@ -247,11 +248,12 @@ RecordedCall PlayRecordingScreens(bool trim, bool sampleScreens, bool utf8) {
   call.Door().trimCallerOutput = trim;
   call.Screen().SetUtf8Terminal(utf8);
   int64_t at = 10000;
-  for (const char* in : {"Y\r", "\r", "h\r", "\r", "1\r", "x", "\b", "a\r", "b\r", "V\r",
-                         "\r", "\r", "Q\r", "E\r", "N"}) {
+  for (const char* in : {"Y\r", "\r", "h\r", "\r", "1\r", "x", "\b", "a\r", "b\r", "V\r", "\r",
+                         "\r", "Q\r", "E\r", "N"}) {
     call.CallerTypesAt(at, in);
     for (int64_t look = at - 1000; look < at + 9000; look += 3000) {
-      call.Clock().At(look, [&run, &call, look] { run.screens[look] = ScreenCells(call.Screen()); });
+      call.Clock().At(look,
+                      [&run, &call, look] { run.screens[look] = ScreenCells(call.Screen()); });
     }
     at += 10000;
   }
@@ -510,8 +512,7 @@ TEST_F(GameCall, SysopCfgNeedsItsFirstTwoLinesOnly) {
       EXPECT_EQ(call.LocalRow(22), c.named);
       EXPECT_NE(call.Dir().Read("HATCHW.ERR").find("ERROR #  62  in Line 0  ON "),
                 std::string::npos);
-      EXPECT_NE(call.Dir().Read("HATCHW.ERR").find("\r\n  " + c.named + "\r\n"),
-                std::string::npos);
+      EXPECT_NE(call.Dir().Read("HATCHW.ERR").find("\r\n  " + c.named + "\r\n"), std::string::npos);
       EXPECT_NE(calls.find(c.named), std::string::npos) << calls;
     }
   }

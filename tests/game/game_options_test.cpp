@@ -1,8 +1,9 @@
 // ZQOPTS.CFG as sysops write it, and the faults it is refused for.
+#include "game/game_options.hpp"
+
 #include <gtest/gtest.h>
 
 #include "game/game_main.hpp"
-#include "game/game_options.hpp"
 #include "platform/errors.hpp"
 #include "support/door_harness.hpp"
 
@@ -10,14 +11,14 @@ namespace {
 
 TEST(OptionsFile, EveryKeyAsSysopsWriteIt) {
   const std::vector<std::string> lines = {
-      "# ZQ Trivia options",  "",
-      "Pack = zq.dat",        "  title\t=\tGeneral knowledge, mixed  ",
-      "pack=HIST.DAT",        "LEVEL = 20",
-      "source = history.txt", "; shuffled for everyone",
-      "order  =  Shuffled",   "answers = shuffled",
+      "# ZQ Trivia options",    "",
+      "Pack = zq.dat",          "  title\t=\tGeneral knowledge, mixed  ",
+      "pack=HIST.DAT",          "LEVEL = 20",
+      "source = history.txt",   "; shuffled for everyone",
+      "order  =  Shuffled",     "answers = shuffled",
       "questions per day = 50", "Rounds  Per Day = 3",
-      "answer seconds = 45",  "show right answer = on",
-      "show streak = YES",    "\x1a"};
+      "answer seconds = 45",    "show right answer = on",
+      "show streak = YES",      "\x1a"};
   const zq::GameOptions o = zq::ParseGameOptions(lines, "ZQOPTS.CFG");
   ASSERT_EQ(o.packs.size(), 2u);
   EXPECT_EQ(o.packs[0].file, "ZQ.DAT");

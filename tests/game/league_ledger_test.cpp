@@ -211,7 +211,7 @@ TEST(LeagueMenu, TheStandingsAreOfferedOnlyInALeague) {
   struct Case {
     bool joined;
     std::string menuRow;  // row 14 from column 13
-    std::string afterL;    // the screen's first row after L
+    std::string afterL;   // the screen's first row after L
   };
   // Without a league L is not a menu key: the menu (its stand-in screen) stays.
   const Case cases[] = {{true, "L = LEAGUE STANDINGS", " 1. Ann"},

@@ -23,24 +23,25 @@ std::string Pack(const std::string& tag, int count) {
   std::string file;
   for (int k = 1; k <= count; ++k) {
     const std::string q = tag + std::to_string(k);
-    file += zq::EncodeQuestion({std::to_string(k), q + "?", {q + "a", q + "b", q + "c", q + "d"}, "B"});
+    file +=
+        zq::EncodeQuestion({std::to_string(k), q + "?", {q + "a", q + "b", q + "c", q + "d"}, "B"});
   }
   return file;
 }
 
 // What the game writes that a call may carry to the next one.
 const char* const kCarried[] = {"PLAYERS.DAT", "ZQPLACES.DAT", "ZQDAILY.DAT"};
-const char* const kWritten[] = {"PLAYERS.DAT", "ZQPLACES.DAT", "ZQDAILY.DAT", "ZQKWZ1.BLT",
+const char* const kWritten[] = {"PLAYERS.DAT", "ZQPLACES.DAT", "ZQDAILY.DAT",   "ZQKWZ1.BLT",
                                 "ZQKWZ1G.BLT", "BLT/ANSI.BLT", "BLT/PLAIN.BLT", "ZQKWZ.LOG"};
 
 struct Call {
   std::string user = "JOHN DOE";
   hw::LocalTime start = {2026, 3, 21, 14, 3, 0, 0};
-  Files files;                       // over the installation: ZQOPTS.CFG, packs, carried files
-  std::vector<std::string> inputs;   // typed at 10-second steps from 10 s
-  std::map<int64_t, std::string> at; // more typing at given times
-  std::vector<int64_t> looks;        // whole screens taken at these times
-  int64_t hangUpAt = 0;              // the caller hangs up then (0: never)
+  Files files;                        // over the installation: ZQOPTS.CFG, packs, carried files
+  std::vector<std::string> inputs;    // typed at 10-second steps from 10 s
+  std::map<int64_t, std::string> at;  // more typing at given times
+  std::vector<int64_t> looks;         // whole screens taken at these times
+  int64_t hangUpAt = 0;               // the caller hangs up then (0: never)
 };
 
 struct Seen {
@@ -133,8 +134,7 @@ TEST(GameOptions, EachOptionChangesOnlyWhatItIsFor) {
        "answer seconds = 120\nshow right answer = no\nshow streak = off\n",
        {},
        nullptr},
-      {"answer seconds = 30\r\n",
-       with({"101000", "105000", "PLAYERS.DAT"}, bulletins),
+      {"answer seconds = 30\r\n", with({"101000", "105000", "PLAYERS.DAT"}, bulletins),
        [](const Seen& s) {
          EXPECT_EQ(s.files.at("PLAYERS.DAT"), Record("2", "0"));
          EXPECT_EQ(hw::Trim(RowOf(s.screens.at(105000), 4)), "Z2?");
@@ -167,7 +167,8 @@ TEST(GameOptions, EachOptionChangesOnlyWhatItIsFor) {
     const Seen on = Play(OneRound(c.options));
     for (const auto& [ms, screen] : off.screens) {
       EXPECT_EQ(on.screens.at(ms) != screen, c.changed.count(std::to_string(ms)) == 1)
-          << ms << "\n" << on.screens.at(ms);
+          << ms << "\n"
+          << on.screens.at(ms);
     }
     std::set<std::string> names;
     for (const auto& f : off.files) names.insert(f.first);
@@ -193,10 +194,12 @@ constexpr const char* kPacks =
 TEST(GameOptions, ThreePacksKeepTheirOwnPlacesAcrossCalls) {
   // First call: two answers in History, one in Science, none in General.
   Call first;
-  first.files = {{"ZQOPTS.CFG", kPacks}, {"HIST.DAT", Pack("H", 5)}, {"SCI.DAT", Pack("S", 5)},
+  first.files = {{"ZQOPTS.CFG", kPacks},
+                 {"HIST.DAT", Pack("H", 5)},
+                 {"SCI.DAT", Pack("S", 5)},
                  {"SYSOP.DAT", Pack("X", 5)}};
-  first.inputs = {"Y\r", "\r", "1\r", "2\r", "b\r", "b\r", "Q\r", "1\r", "3\r", "b\r", "Q\r",
-                  "1\r", "1\r", "Q\r", "E\r", "N"};
+  first.inputs = {"Y\r", "\r",  "1\r", "2\r", "b\r", "b\r", "Q\r", "1\r",
+                  "3\r", "b\r", "Q\r", "1\r", "1\r", "Q\r", "E\r", "N"};
   first.looks = {35000};
   const Seen one = Play(first);
   const std::string list = one.screens.at(35000);
@@ -214,8 +217,8 @@ TEST(GameOptions, ThreePacksKeepTheirOwnPlacesAcrossCalls) {
   Call second;
   second.start.hour = 20;
   second.files = Carry(one, first.files);
-  second.inputs = {"Y\r", "\r", "1\r", "2\r", "Q\r", "1\r", "3\r", "Q\r", "1\r", "1\r", "Q\r",
-                   "E\r", "N"};
+  second.inputs = {"Y\r", "\r",  "1\r", "2\r", "Q\r", "1\r", "3\r",
+                   "Q\r", "1\r", "1\r", "Q\r", "E\r", "N"};
   second.looks = {45000, 75000, 105000};
   const Seen two = Play(second);
   EXPECT_EQ(hw::Trim(RowOf(two.screens.at(45000), 4)), "H3?");
@@ -237,8 +240,8 @@ TEST(GameOptions, APackAboveEveryOpenOneLeavesNothingToChoose) {
 
 // The questions a caller sees, one answered every 10 seconds from 40 s, the
 // call cut off (a hang-up: nothing saved) after `answers`.
-std::vector<std::string> ShuffledRun(const std::string& user, Files files, int answers,
-                                     bool hangUp, Seen* out = nullptr) {
+std::vector<std::string> ShuffledRun(const std::string& user, Files files, int answers, bool hangUp,
+                                     Seen* out = nullptr) {
   Call call;
   call.user = user;
   call.files = std::move(files);

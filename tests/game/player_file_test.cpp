@@ -145,8 +145,11 @@ TEST_F(PlayerFileTest, RecordNumbersPast16Bits) {
 // a right answer keeps it there, and the save, which changed nothing, keeps
 // the score as stored.
 TEST_F(PlayerFileTest, StoredScoreBeyondTheLimitCountsAsTheLimit) {
-  const std::pair<const char*, int16_t> values[] = {
-      {"40000    ", 32767}, {"999999999", 32767}, {"-40000   ", -32768}, {"120      ", 120}, {"", 0}};
+  const std::pair<const char*, int16_t> values[] = {{"40000    ", 32767},
+                                                    {"999999999", 32767},
+                                                    {"-40000   ", -32768},
+                                                    {"120      ", 120},
+                                                    {"", 0}};
   for (const auto& [text, value] : values) EXPECT_EQ(zq::ScoreValue(text), value) << text;
 
   dir.Write("PLAYERS.DAT", Record("ANN", "3", "40000"));
@@ -179,8 +182,8 @@ TEST_F(PlayerFileTest, SaveFindsACallerWhoMovedSinceTheLoad) {
 TEST_F(PlayerFileTest, NewPlayersSaveFindsTheRecordOtherNodesGaveThem) {
   struct Case {
     const char* name;
-    bool replaced;        // the old file kept under another name, a new one written
-    std::string after;    // PLAYERS.DAT between the load and the save
+    bool replaced;         // the old file kept under another name, a new one written
+    std::string after;     // PLAYERS.DAT between the load and the save
     std::string expected;  // after the save of 10 points
   } cases[] = {
       {"appended behind another player", false,
@@ -215,7 +218,7 @@ TEST_F(PlayerFileTest, ScoreForTheTopTenIsTheRecordsNowPlusTheUnsavedPoints) {
   dir.Write("PLAYERS.DAT", Record("ANN", "1", "10"));
   EXPECT_FALSE(zq::ScoreForTopTen(trivia, "ANN").has_value());  // no round played
   zq::LoadPlayer(trivia, "ANN");
-  trivia.scoreText = "30";  // 20 won, not saved
+  trivia.scoreText = "30";                             // 20 won, not saved
   dir.Write("PLAYERS.DAT", Record("ANN", "1", "50"));  // another node saved 40 more
   EXPECT_EQ(zq::ScoreForTopTen(trivia, "ANN"), 70);
   dir.Write("PLAYERS.DAT", "");  // the file was reset: the session's own score

@@ -61,8 +61,8 @@ TEST(SessionLog, EntriesOfDoorsStartingTogetherNeverInterleave) {
     ASSERT_EQ(log.compare(end + 2, sep.size(), sep), 0) << "at byte " << end + 2;
     at = end + 2 + sep.size();
   }
-  EXPECT_EQ(entries, (std::map<std::string, int>{{"NODE 1 CALLER", kStarts},
-                                                  {"NODE 2 CALLER", kStarts}}));
+  EXPECT_EQ(entries,
+            (std::map<std::string, int>{{"NODE 1 CALLER", kStarts}, {"NODE 2 CALLER", kStarts}}));
 }
 
 // The sysop reads the log in a terminal: a name's control bytes are blanks there.
@@ -70,7 +70,8 @@ TEST(SessionLog, NameCannotDriveTheSysopsTerminal) {
   hwtest::TempDir dir;
   zq::AppendSessionLog("EVIL\x1b]0;OWNED\x07\x7f", {2026, 3, 21, 9, 5, 7, 0});
   const std::string log = dir.Read("ZQKWZ.LOG");
-  EXPECT_NE(log.find("\r\nEVIL ]0;OWNED  " + std::string(13, ' ') + "03-21-2026"), std::string::npos)
+  EXPECT_NE(log.find("\r\nEVIL ]0;OWNED  " + std::string(13, ' ') + "03-21-2026"),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find_first_of("\x1b\x07\x7f"), std::string::npos);
 }

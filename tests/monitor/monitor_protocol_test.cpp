@@ -1,13 +1,14 @@
 // The monitor messages: what the door encodes a monitor decodes to the same
 // screen and status, split however the stream arrives, and malformed frames
 // change nothing.
+#include "monitor/monitor_protocol.hpp"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "monitor/monitor_protocol.hpp"
 #include "console/keys.hpp"
 #include "platform/name_for_others.hpp"
 
@@ -63,10 +64,14 @@ TEST(MonitorProtocol, ScreenUpdatesRebuildTheDoorsScreenWhateverTheSplit) {
 TEST(MonitorProtocol, MalformedScreenFramesChangeNoCell) {
   const std::string head("\x00\x01\x01\x01", 4);
   const std::vector<std::string> bad = {
-      "",                                              // no cursor
-      head + std::string("\x00\x00", 2),               // run head cut short
-      head + std::string("\xcf\x07\x02\x00" "A\x07", 6),  // run past cell 2000
-      head + std::string("\x00\x00\x02\x00" "A\x07", 6),  // fewer cells than counted
+      "",                                 // no cursor
+      head + std::string("\x00\x00", 2),  // run head cut short
+      head + std::string("\xcf\x07\x02\x00"
+                         "A\x07",
+                         6),  // run past cell 2000
+      head + std::string("\x00\x00\x02\x00"
+                         "A\x07",
+                         6),  // fewer cells than counted
   };
   for (const std::string& payload : bad) {
     CellScreen cells;

@@ -2,8 +2,10 @@
 // socket's rights and the stale one replaced, screens and keys both ways, a
 // monitor that stops reading or dies never holding the door, and peers of
 // another user refused.
-#include <gtest/gtest.h>
+#include "monitor/monitor_terminal.hpp"
+
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/fsuid.h>
@@ -19,9 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/monitor_socket.hpp"
-#include "monitor/monitor_terminal.hpp"
 #include "console/keys.hpp"
+#include "monitor/monitor_socket.hpp"
 #include "support/temp_dir.hpp"
 
 namespace hw {
@@ -246,8 +247,9 @@ TEST(MonitorHello, SilentConnectionsAreDroppedAndDoNotKeepTheSysopOut) {
   std::string why;
   const int listenFd = ListenForMonitors(folder, 1, &why);
   ASSERT_GE(listenFd, 0) << why;
-  MonitorTerminal hub(std::make_unique<ScriptedTerminal>(), listenFd, path,
-                      [] { return NodeStatus{}; }, std::chrono::milliseconds(300));
+  MonitorTerminal hub(
+      std::make_unique<ScriptedTerminal>(), listenFd, path, [] { return NodeStatus{}; },
+      std::chrono::milliseconds(300));
   auto pollSet = [&hub] {
     std::vector<pollfd> fds(LocalTerminal::kMaxPollFds);
     fds.resize(hub.PollFds(fds));

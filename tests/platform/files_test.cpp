@@ -237,7 +237,8 @@ TEST(AtomicRewrite, WritableFileInAReadOnlyDirectoryIsRewrittenInPlace) {
   // A text goes in shorter (cut once it is on disk); raw bytes, which have no
   // padding their format ignores, only at the same length or longer.
   EXPECT_TRUE(AsUnprivilegedChild([&] {
-    if (ErrorNumberOf([&] { WriteFileAtomic(doorSys, "new"); }) != kErrPermissionDenied) return false;
+    if (ErrorNumberOf([&] { WriteFileAtomic(doorSys, "new"); }) != kErrPermissionDenied)
+      return false;
     WriteFileAtomic(doorSys, "old contents, longer");
     WriteTextFileAtomic(doorSys, {"new"});
     return ErrorNumberOf([&] { WriteFileAtomic(newFile, "x"); }) == kErrPermissionDenied;

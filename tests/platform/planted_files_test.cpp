@@ -44,7 +44,10 @@ struct Write {
 const Write kWrites[] = {
     {"ZQKWZ1.BLT", [](const std::string& p) { WriteTextFileAtomic(p, {"list"}); }},
     {"BULL5.TXT", [](const std::string& p) { CopyFile("ZQKWZ1.BLT", p); }},
-    {"DOOR.SYS", [](const std::string& p) { WriteTextFileAtomic(p, {"COM1:", "38400"}); }},
+    {"DOOR.SYS",
+     [](const std::string& p) {
+       WriteTextFileAtomic(p, {"COM1:", "38400"});
+     }},
     {"CALLS.LOG", [](const std::string& p) { AppendLine(p, "$(id>/tmp/x) | node 1"); }},
     {"ZQKWZ.LOG", [](const std::string& p) { AppendLine(p, "JOHN DOE"); }},
     {"PLAYERS.DAT",
@@ -135,8 +138,8 @@ TEST_F(PlantedFiles, NothingIsWrittenThroughWhatAnotherUserPlanted) {
 TEST_F(PlantedFiles, TheSysopsOwnLinksAndDevNullStillWork) {
   std::filesystem::create_directory(dir_.File("shared/bbs"));
   dir_.Write("bulletins/BULL5.TXT", "old list\r\n");
-  ASSERT_EQ(symlink(dir_.File("bulletins/BULL5.TXT").c_str(), dir_.File("shared/bbs/BULL5").c_str()),
-            0);
+  ASSERT_EQ(
+      symlink(dir_.File("bulletins/BULL5.TXT").c_str(), dir_.File("shared/bbs/BULL5").c_str()), 0);
   ASSERT_EQ(symlink("/dev/null", dir_.File("NUL").c_str()), 0);
   CopyFile("ZQKWZ1.BLT", dir_.File("shared/bbs/BULL5"));
   EXPECT_EQ(dir_.Read("bulletins/BULL5.TXT"), "list\r\n");

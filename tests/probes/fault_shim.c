@@ -132,13 +132,13 @@ static int OpenWith(const char *name, int dirfd, const char *path, int flags, mo
   return fd;
 }
 
-#define MODE_ARG(flags)                                        \
-  mode_t mode = 0;                                             \
-  if ((flags) & (O_CREAT | __O_TMPFILE)) {                     \
-    va_list ap;                                                \
-    va_start(ap, flags);                                       \
-    mode = va_arg(ap, mode_t);                                 \
-    va_end(ap);                                                \
+#define MODE_ARG(flags)                    \
+  mode_t mode = 0;                         \
+  if ((flags) & (O_CREAT | __O_TMPFILE)) { \
+    va_list ap;                            \
+    va_start(ap, flags);                   \
+    mode = va_arg(ap, mode_t);             \
+    va_end(ap);                            \
   }
 
 int open(const char *path, int flags, ...) {
@@ -190,8 +190,7 @@ static size_t Room(int fd, off_t offset, size_t count) {
 }
 
 ssize_t write(int fd, const void *buf, size_t count) {
-  ssize_t (*real)(int, const void *, size_t) =
-      (ssize_t (*)(int, const void *, size_t))Real("write");
+  ssize_t (*real)(int, const void *, size_t) = (ssize_t(*)(int, const void *, size_t))Real("write");
   if (Tracked(fd) && Change()) {
     const size_t room = Room(fd, lseek(fd, 0, SEEK_CUR), count);
     if (room == 0) {
@@ -205,7 +204,7 @@ ssize_t write(int fd, const void *buf, size_t count) {
 
 static ssize_t PwriteWith(const char *name, int fd, const void *buf, size_t count, off_t offset) {
   ssize_t (*real)(int, const void *, size_t, off_t) =
-      (ssize_t (*)(int, const void *, size_t, off_t))Real(name);
+      (ssize_t(*)(int, const void *, size_t, off_t))Real(name);
   if (Tracked(fd) && Change()) {
     const size_t room = Room(fd, offset, count);
     if (room == 0) {

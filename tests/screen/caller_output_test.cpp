@@ -23,35 +23,63 @@ struct Step {
 
 TEST(CallerOutput, LeavesOutWhatWouldChangeNothing) {
   const std::vector<Step> steps = {
-      {"nothing known yet: all of it", false, {21, 4, kPrompt, "ANSWER> ", false}, "",
+      {"nothing known yet: all of it",
+       false,
+       {21, 4, kPrompt, "ANSWER> ", false},
+       "",
        "\x1b[21;4f\x1b[1;33;40mANSWER> "},
-      {"the echo where the cursor is: its colour, which resets by itself", false,
-       {21, 12, kEcho, "a", false}, "", "\x1b[0;36;40ma"},
+      {"the echo where the cursor is: its colour, which resets by itself",
+       false,
+       {21, 12, kEcho, "a", false},
+       "",
+       "\x1b[0;36;40ma"},
       {"an echoed key: the key alone", false, {21, 13, kEcho, "b", false}, "", "b"},
-      {"same colour elsewhere: the position alone", false, {5, 1, kEcho, "c", false}, "",
+      {"same colour elsewhere: the position alone",
+       false,
+       {5, 1, kEcho, "c", false},
+       "",
        "\x1b[5;1fc"},
-      {"a bright colour after another: the reset first", false, {5, 2, kPrompt, "d", false}, "",
+      {"a bright colour after another: the reset first",
+       false,
+       {5, 2, kPrompt, "d", false},
+       "",
        "\x1b[0m\x1b[1;33;40md"},
       {"a line end: the owed reset goes first", true, {}, "\r\n", "\x1b[0m\r\n"},
-      {"after the line end the position is not known", false, {6, 1, kPrompt, "e", false}, "",
+      {"after the line end the position is not known",
+       false,
+       {6, 1, kPrompt, "e", false},
+       "",
        "\x1b[6;1f\x1b[1;33;40me"},
       {"into the last column", false, {6, 79, kPrompt, "fg", false}, "", "\x1b[6;79ffg"},
-      {"the cursor waits to wrap there: positioned again", false, {6, 80, kPrompt, "h", false},
-       "", "\x1b[6;80fh"},
-      {"no colour: printed on the defaults", false, {7, 1, "", "i", false}, "",
+      {"the cursor waits to wrap there: positioned again",
+       false,
+       {6, 80, kPrompt, "h", false},
+       "",
+       "\x1b[6;80fh"},
+      {"no colour: printed on the defaults",
+       false,
+       {7, 1, "", "i", false},
+       "",
        "\x1b[7;1f\x1b[0mi"},
       {"no colour again: nothing owed", false, {7, 2, "", "j", false}, "", "j"},
       {"text with its own colours", false, {7, 3, "", "\x1b[0;32mk", true}, "", "\x1b[0;32mk"},
-      {"the same pair after it is sent again", false, {7, 4, kEcho, "l", false}, "",
+      {"the same pair after it is sent again",
+       false,
+       {7, 4, kEcho, "l", false},
+       "",
        "\x1b[0;36;40ml"},
       {"a screen file: reset first, then nothing known", true, {}, "\x1b[2J", "\x1b[0m\x1b[2J"},
-      {"after it the pair and position go out again", false, {7, 5, kEcho, "m", false}, "",
+      {"after it the pair and position go out again",
+       false,
+       {7, 5, kEcho, "m", false},
+       "",
        "\x1b[7;5f\x1b[0;36;40mm"},
   };
   hw::CallerTerminalState state;
   for (const Step& step : steps) {
-    const std::string got = step.raw ? hw::CallerRawBytes(state, step.rawBytes, step.rawBytes == "\r\n")
-                                     : hw::CallerTextBytes(state, step.text);
+    const std::string got = step.raw
+                                ? hw::CallerRawBytes(state, step.rawBytes, step.rawBytes == "\r\n")
+                                : hw::CallerTextBytes(state, step.text);
     EXPECT_EQ(got, step.expected) << step.what;
   }
 }
@@ -66,15 +94,16 @@ TEST(CallerOutput, AnEraseKeepsTheCursorAndTheColours) {
     std::string expected;
   };
   const std::vector<EraseStep> steps = {
-      {"the prompt", false, {21, 4, kPrompt, "ANSWER> ", false},
-       "\x1b[21;4f\x1b[1;33;40mANSWER> "},
+      {"the prompt", false, {21, 4, kPrompt, "ANSWER> ", false}, "\x1b[21;4f\x1b[1;33;40mANSWER> "},
       {"the first key", false, {21, 12, kEcho, "a", false}, "\x1b[0;36;40ma"},
       {"the second key", false, {21, 13, kEcho, "b", false}, "b"},
       {"an erase: three bytes", true, {}, "\b \b"},
       {"another erase", true, {}, "\b \b"},
       {"a key after the edit: the key alone", false, {21, 12, kEcho, "c", false}, "c"},
       {"and the next", false, {21, 13, kEcho, "d", false}, "d"},
-      {"text with its own colours", false, {7, 3, "", "\x1b[0;32mk", true},
+      {"text with its own colours",
+       false,
+       {7, 3, "", "\x1b[0;32mk", true},
        "\x1b[7;3f\x1b[0m\x1b[0;32mk"},
       {"an erase in colours not known: the reset first", true, {}, "\x1b[0m\b \b"},
       {"the cursor is still known there", false, {7, 3, kEcho, "x", false}, "\x1b[0;36;40mx"},

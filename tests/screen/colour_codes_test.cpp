@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/clock.hpp"
 #include "console/local_terminal.hpp"
+#include "platform/clock.hpp"
 
 namespace {
 

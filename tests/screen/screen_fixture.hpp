@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/cell_screen.hpp"
-#include "platform/clock.hpp"
 #include "console/local_terminal.hpp"
+#include "platform/clock.hpp"
 #include "screen/door.hpp"
 #include "serial/serial.hpp"
 #include "support/pty_pair.hpp"

@@ -182,9 +182,9 @@ TEST_F(StatusLineTest, TimeFieldsCountRealMinutesThroughClockSteps) {
   const struct {
     const char* name;
     int64_t stepMs;
-  } steps[] = {{"back 1 s", -1'000},         {"back 2 s", -2'000},
-               {"back 5 s", -5'000},         {"back an hour (autumn)", -3'600'000},
-               {"forward 30 s", 30'000},     {"forward an hour (spring)", 3'600'000},
+  } steps[] = {{"back 1 s", -1'000},       {"back 2 s", -2'000},
+               {"back 5 s", -5'000},       {"back an hour (autumn)", -3'600'000},
+               {"forward 30 s", 30'000},   {"forward an hour (spring)", 3'600'000},
                {"back a day", -86'400'000}};
   for (const auto& c : steps) {
     SCOPED_TRACE(c.name);

@@ -119,7 +119,9 @@ TEST(SerialLine, CtrlSHoldsTheOutputOnASocketUntilCtrlQ) {
   EXPECT_GE(heldWaits, 1);
   EXPECT_EQ(DoorReads(line, 1), "b");
   // A Ctrl-Q alone, and a Ctrl-S taken back at once, hold nothing.
-  WriteAll(sv[1], "\x11\x13\x11" "c");
+  WriteAll(sv[1],
+           "\x11\x13\x11"
+           "c");
   EXPECT_EQ(DoorReads(line, 1), "c");
   line.Send("go");
   EXPECT_EQ(ReadUpTo(sv[1], 2), "go");

@@ -24,7 +24,9 @@ struct StripCase {
 std::vector<StripCase> StripCases() {
   return {
       {"plain text passes", "Hello 1 2 3", "Hello 1 2 3"},
-      {"IAC IAC is byte 255", "a" + kIac + kIac + "b", "a\xff" "b"},
+      {"IAC IAC is byte 255", "a" + kIac + kIac + "b",
+       "a\xff"
+       "b"},
       {"negotiation dropped", kWill + kEcho + "x" + kDo + kSga + "y" + kWont + kIac, "xy"},
       {"subnegotiation dropped", "a" + kIac + "\xfa\x18\x00VT100"s + kIac + "\xf0" + "b", "ab"},
       {"IAC IAC inside subnegotiation stays inside",

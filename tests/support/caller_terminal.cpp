@@ -124,9 +124,9 @@ testing::AssertionResult CallerTerminal::WaitForCursorRow(int row,
   if (WaitUntil([&] { return screen_.CursorRow() == row; }, patience)) {
     return testing::AssertionSuccess();
   }
-  return testing::AssertionFailure() << "the caller's cursor never reached row " << row
-                                     << "; the caller's screen:\n"
-                                     << Screen();
+  return testing::AssertionFailure()
+         << "the caller's cursor never reached row " << row << "; the caller's screen:\n"
+         << Screen();
 }
 
 testing::AssertionResult CallerTerminal::WaitForReceived(const std::string& text,

@@ -9,16 +9,16 @@
 // cursor-position report) go back on the line. Before every wait of the door,
 // what it sent so far has been taken in and answered, as in the real seconds
 // that the fake clock skips.
-#include <functional>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/clock.hpp"
 #include "console/local_terminal.hpp"
+#include "platform/clock.hpp"
 #include "screen/door.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text_lines.hpp"

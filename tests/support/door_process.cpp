@@ -22,8 +22,8 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
   std::vector<std::string> args = {std::string(ZQ_BINARY_DIR) + "/zqtrivia"};
   args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv = ExecPointers(args);
-  const char* tty = options.controllingTerminal.empty() ? nullptr
-                                                        : options.controllingTerminal.c_str();
+  const char* tty =
+      options.controllingTerminal.empty() ? nullptr : options.controllingTerminal.c_str();
 
   pid_ = fork();
   if (pid_ != 0) return;

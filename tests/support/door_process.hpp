@@ -18,10 +18,10 @@ namespace hwtest {
 
 struct DoorProcessOptions {
   std::string workDir{};
-  std::vector<std::string> args{};  // the command tail's words
-  std::vector<std::string> env{};   // NAME=value over ours; our HATCHWORK_* and LANG stay out
-  std::string log{};                // standard output and error
-  int handFd = -1;                // our descriptor, given to the door as fd 3
+  std::vector<std::string> args{};    // the command tail's words
+  std::vector<std::string> env{};     // NAME=value over ours; our HATCHWORK_* and LANG stay out
+  std::string log{};                  // standard output and error
+  int handFd = -1;                    // our descriptor, given to the door as fd 3
   std::string controllingTerminal{};  // a tty opened in the child as fd 3
 };
 

@@ -15,22 +15,22 @@
 namespace hwtest {
 
 enum class HostLine {
-  kPty,                 // a fresh pty as the controlling terminal and standard I/O
-                        // (ENiGMA's node-pty, Synchronet's and Mystic's stdio doors)
-  kTcpAsStdio,          // the TCP connection as standard input and output
-                        // (systemd Accept=yes, inetd, xinetd)
-  kUnixSocketAsStdio,   // a socket pair as standard input and output (socat EXEC)
-  kTcpAsDescriptor,     // the TCP connection as descriptor N, standard I/O /dev/null
-                        // (Synchronet's socket doors)
-  kSerialDevice,        // a pty standing in for the serial port, opened by the door
-                        // by its name; standard I/O /dev/null
+  kPty,                // a fresh pty as the controlling terminal and standard I/O
+                       // (ENiGMA's node-pty, Synchronet's and Mystic's stdio doors)
+  kTcpAsStdio,         // the TCP connection as standard input and output
+                       // (systemd Accept=yes, inetd, xinetd)
+  kUnixSocketAsStdio,  // a socket pair as standard input and output (socat EXEC)
+  kTcpAsDescriptor,    // the TCP connection as descriptor N, standard I/O /dev/null
+                       // (Synchronet's socket doors)
+  kSerialDevice,       // a pty standing in for the serial port, opened by the door
+                       // by its name; standard I/O /dev/null
 };
 
 struct HostLaunch {
   std::vector<std::string> argv{};  // argv[0] is a path, run as it is
   std::string workDir{};
   std::vector<std::string> env{};  // NAME=value over the suite's environment
-  int descriptor = 3;             // for kTcpAsDescriptor
+  int descriptor = 3;              // for kTcpAsDescriptor
   // kPty: the pty handed at this descriptor too (-1: only as standard I/O), the
   // variable set to its path (HATCHWORK_COMn), the size of the caller's screen.
   int ptyAlsoAt = -1;

@@ -119,8 +119,9 @@ TEST(DropDump, PlaceholdersOfLineOneAreFilledInFromTheEnvironment) {
   hwtest::ScopedEnv wildcat("WCNODEID", std::nullopt);
   const auto run = RunTool({"dropdump", "all.cfg"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(HasLine(run.out, "configuration line 1 as written = "
-                               "\"node%PCBNODE%%WCNODEID%/door.sys\""))
+  EXPECT_TRUE(HasLine(run.out,
+                      "configuration line 1 as written = "
+                      "\"node%PCBNODE%%WCNODEID%/door.sys\""))
       << run.out;
   EXPECT_TRUE(HasLine(run.out, "configuration line 1 as the door reads it = \"node7/door.sys\""))
       << run.out;
@@ -160,8 +161,9 @@ TEST(DropDump, EveryHostsDoor32SysIsReadAndItsLineSaid) {
   hwtest::TempDir d;  // this tool's own descriptors 0 to 2 are no call
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
-    const auto run = RunTool({"dropdump", std::string(ZQ_SOURCE_DIR) + "/tests/tools/fixtures/door32/" +
-                                              c.host + "/" + c.name});
+    const auto run =
+        RunTool({"dropdump", std::string(ZQ_SOURCE_DIR) + "/tests/tools/fixtures/door32/" + c.host +
+                                 "/" + c.name});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(HasLine(run.out, std::string("userName = \"") + c.userName + "\"")) << run.out;
     EXPECT_TRUE(HasLine(run.out, std::string("nodeNumber = ") + c.node)) << run.out;
@@ -172,8 +174,8 @@ TEST(DropDump, EveryHostsDoor32SysIsReadAndItsLineSaid) {
   }
   // HATCHWORK_COM1 before the handle, as the door takes it.
   hwtest::ScopedEnv com1("HATCHWORK_COM1", "/dev/ttyS4");
-  const auto run = RunTool(
-      {"dropdump", std::string(ZQ_SOURCE_DIR) + "/tests/tools/fixtures/door32/renegade/DOOR32.SYS"});
+  const auto run = RunTool({"dropdump", std::string(ZQ_SOURCE_DIR) +
+                                            "/tests/tools/fixtures/door32/renegade/DOOR32.SYS"});
   EXPECT_NE(run.out.find("HATCHWORK_COM1=/dev/ttyS4 here, so the door takes that line and not "
                          "the handle"),
             std::string::npos)
@@ -189,10 +191,11 @@ TEST(DropDump, AnUnsetPlaceholderIsSaid) {
     hwtest::ScopedEnv node("PCBNODE", std::nullopt);
     const auto run = RunTool({"dropdump", "all.cfg"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(HasLine(run.out, "configuration line 1: %PCBNODE% became nothing: PCBNODE is not "
-                                 "set here; the door has it from the BBS's command line "
-                                 "(/usr/bin/env PCBNODE=... zqtrivia ...), and PCBNODE=2 zqtool "
-                                 "dropdump all.cfg reads the file as the door given 2 does"))
+    EXPECT_TRUE(HasLine(run.out,
+                        "configuration line 1: %PCBNODE% became nothing: PCBNODE is not "
+                        "set here; the door has it from the BBS's command line "
+                        "(/usr/bin/env PCBNODE=... zqtrivia ...), and PCBNODE=2 zqtool "
+                        "dropdump all.cfg reads the file as the door given 2 does"))
         << run.out;
   }
   hwtest::ScopedEnv node("PCBNODE", "2");
@@ -239,9 +242,9 @@ TEST(DropDump, WhatTheDoorCannotReadEndsWithItsMessage) {
       // Refused files name the line and the value.
       {"node too large", "DOOR.SYS", WithLine(DoorSys("pw"), 4, "40000"), "DOOR.SYS",
        "Overflow, error 6, line tag 30 (DOOR.SYS line 4: 40000 does not fit)"},
-      {"port no port", "CALLINFO.BBS", Lines({"JOHN", "3", "X", "50", "45", "", "", "", "", "",
-                                               "", "", "", "", "", "", "", "", "", "", "", "",
-                                               "", "", "", "", "", "", "X", ""}),
+      {"port no port", "CALLINFO.BBS",
+       Lines({"JOHN", "3", "X", "50", "45", "", "", "", "", "", "", "", "", "",  "",
+              "",     "",  "",  "",   "",   "", "", "", "", "", "", "", "", "X", ""}),
        "CALLINFO.BBS", "(CALLINFO.BBS line 29: X is no port)"},
       {"DOOR32.SYS of no comm type", "door32.sys",
        Lines({"7", "9", "38400", "BBS", "1", "JOHN", "JOHN", "10", "30", "1", "1"}), "door32.sys",

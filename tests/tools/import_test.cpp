@@ -38,16 +38,18 @@ TEST(Import, CsvIsAppendedToTheSourceWithEachProblemAtItsLine) {
   hwtest::TempDir d;
   d.Write("questions.txt", kExisting);
   d.Write("set.csv",
-          "Question,A,B,C,D,Answer\r\n"                                          // 1
-          "\"Which is larger, 2 or 3?\",2,3,Equal,Neither,B\r\n"                 // 2
-          "\"The word \"\"CPU\"\" has\r\nhow many letters?\",2,3,4,5,3\r\n"       // 3-4
-          "Water boils at 100 C at sea level.,True,False,,,a\r\n"                // 5
-          "\"" + std::string(81, 'x') + "\",a,b,c,d,A\r\n"                       // 6
-          "WHICH planet is known as the red planet?,a,b,c,d,A\r\n"               // 7
-          "\xE2\x80\x9CPiano\xE2\x80\x9D is short for? (\xC5\x81)," +
-          "pianoforte,piano,pianissimo,pianola,a\r\n"                            // 8
-          "\"Which is larger, 2 or 3?\",2,3,4,5,B\r\n"                           // 9
-          "Bad answer?,a,b,c,d,E\r\n");                                          // 10
+          "Question,A,B,C,D,Answer\r\n"                                      // 1
+          "\"Which is larger, 2 or 3?\",2,3,Equal,Neither,B\r\n"             // 2
+          "\"The word \"\"CPU\"\" has\r\nhow many letters?\",2,3,4,5,3\r\n"  // 3-4
+          "Water boils at 100 C at sea level.,True,False,,,a\r\n"            // 5
+          "\"" +
+              std::string(81, 'x') +
+              "\",a,b,c,d,A\r\n"                                        // 6
+              "WHICH planet is known as the red planet?,a,b,c,d,A\r\n"  // 7
+              "\xE2\x80\x9CPiano\xE2\x80\x9D is short for? (\xC5\x81)," +
+              "pianoforte,piano,pianissimo,pianola,a\r\n"   // 8
+              "\"Which is larger, 2 or 3?\",2,3,4,5,B\r\n"  // 9
+              "Bad answer?,a,b,c,d,E\r\n");                 // 10
   const auto run = RunTool({"import", "set.csv", "questions.txt"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_TRUE(Has(run.out, "imported 4 questions into questions.txt as questions 2 to 5"))
@@ -55,7 +57,8 @@ TEST(Import, CsvIsAppendedToTheSourceWithEachProblemAtItsLine) {
   for (const char* problem : {
            "set.csv: line 6: error: question is 81 characters long, at most 79 fit",
            "set.csv: line 7: warning: the same question as line 3 of the source; not imported",
-           "set.csv: line 8: warning: question: characters code page 437 lacks: \xE2\x80\x9C as \", "
+           "set.csv: line 8: warning: question: characters code page 437 lacks: \xE2\x80\x9C as "
+           "\", "
            "\xE2\x80\x9D as \", \xC5\x81 as L",
            "set.csv: line 9: warning: the same question as line 2; not imported",
            "set.csv: line 10: error: the answer \"E\" is not one of A to D",
@@ -68,11 +71,13 @@ TEST(Import, CsvIsAppendedToTheSourceWithEachProblemAtItsLine) {
                   "# Imported from set.csv\r\n\r\nQ: Which is larger, 2 or 3?\r\nA: 2\r\nB: 3\r\n"
                   "C: Equal\r\nD: Neither\r\nAnswer: B\r\n"))
       << source;
-  EXPECT_TRUE(Has(source, "Q: The word \"CPU\" has how many letters?\r\nA: 2\r\nB: 3\r\nC: 4\r\n"
-                          "D: 5\r\nAnswer: B\r\n"))
+  EXPECT_TRUE(Has(source,
+                  "Q: The word \"CPU\" has how many letters?\r\nA: 2\r\nB: 3\r\nC: 4\r\n"
+                  "D: 5\r\nAnswer: B\r\n"))
       << "an answer given as its text";
-  EXPECT_TRUE(Has(source, "Q: Water boils at 100 C at sea level.\r\nA: True\r\nB: False\r\n"
-                          "Answer: A\r\n"));
+  EXPECT_TRUE(Has(source,
+                  "Q: Water boils at 100 C at sea level.\r\nA: True\r\nB: False\r\n"
+                  "Answer: A\r\n"));
   EXPECT_TRUE(Has(source, "Q: \"Piano\" is short for? (L)\r\n"));
   ExpectCompilesAndChecksClean("questions.txt");
 }
@@ -117,8 +122,9 @@ TEST(Import, TriviaDatabaseJsonWithEntitiesAndASeededOrder) {
   const std::string source = d.Read("new.txt");
   EXPECT_TRUE(Has(source, "# Science & Nature\n\nQ: What is the chemical symbol for \"gold\"?\n"))
       << source;
-  EXPECT_TRUE(Has(source, "Q: The Moon's gravity causes the tides.\nA: True\nB: False\n"
-                          "Answer: A\n"));
+  EXPECT_TRUE(Has(source,
+                  "Q: The Moon's gravity causes the tides.\nA: True\nB: False\n"
+                  "Answer: A\n"));
   EXPECT_TRUE(Has(source, "# Art\n\nQ: Who painted \"Guernica\"? ?\n"));
   EXPECT_TRUE(Has(source, "Salvador Dal\xC3\xAD\n")) << "in code page 437, so kept";
   ExpectCompilesAndChecksClean("new.txt");
@@ -143,13 +149,15 @@ TEST(Import, NumbersFollowTheSourceUpToTheLimit) {
     source += "Q: Question " + std::to_string(i) + "?\nA: a\nB: b\nC: c\nD: d\nAnswer: A\n\n";
   }
   d.Write("q.txt", source);
-  d.Write("set.csv", "question,a,b,c,d,answer\nOne?,a,b,c,d,A\nTwo?,a,b,c,d,B\nThree?,a,b,c,d,C\n"
-                     "Four?,a,b,c,d,D\n");
+  d.Write("set.csv",
+          "question,a,b,c,d,answer\nOne?,a,b,c,d,A\nTwo?,a,b,c,d,B\nThree?,a,b,c,d,C\n"
+          "Four?,a,b,c,d,D\n");
   const auto run = RunTool({"import", "set.csv", "q.txt"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(Has(run.out, "imported 2 questions into q.txt as questions 998 to 999")) << run.out;
-  EXPECT_TRUE(Has(run.err, "set.csv: line 4: error: 2 questions from here on not imported: the "
-                           "question file holds at most 999"))
+  EXPECT_TRUE(Has(run.err,
+                  "set.csv: line 4: error: 2 questions from here on not imported: the "
+                  "question file holds at most 999"))
       << run.err;
   ExpectCompilesAndChecksClean("q.txt");
 }

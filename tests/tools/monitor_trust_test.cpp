@@ -1,7 +1,7 @@
 // zqtool monitor trusts only what it checked: a monitor folder and a door of its
 // own user or root, and it never prints a door's control bytes as they are.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/fsuid.h>
@@ -143,8 +143,9 @@ TEST_F(MonitorTrust, NoRightOnTheFolderIsSaid) {
   const ToolRun run = RunProgram("setpriv", {"--reuid=" + uid, "--regid=" + uid, "--clear-groups",
                                              std::string(ZQ_BINARY_DIR) + "/zqtool", "monitor"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("monitor folder " + folder_ + ": no right to read it (owner uid 0, mode 0700)"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("monitor folder " + folder_ + ": no right to read it (owner uid 0, mode 0700)"),
+      std::string::npos)
       << run.err;
 }
 

@@ -15,8 +15,10 @@ using tooltest::RunTool;
 std::string Questions(int count, const std::string& right = "B") {
   std::string file;
   for (int k = 1; k <= count; ++k) {
-    file += zq::EncodeQuestion({std::to_string(k), "Question " + std::to_string(k) + "?",
-                                {"one", "two", "three", "four"}, right});
+    file += zq::EncodeQuestion({std::to_string(k),
+                                "Question " + std::to_string(k) + "?",
+                                {"one", "two", "three", "four"},
+                                right});
   }
   return file;
 }
@@ -55,8 +57,9 @@ TEST(Packs, ListsEveryPackWithItsSizeAndThePlayersPlaces) {
   // Without ZQOPTS.CFG the one pack is ZQ.DAT.
   hwtest::TempDir bare;
   bare.Write("ZQ.DAT", Questions(1));
-  EXPECT_EQ(RunTool({"packs"}).out, "ZQ.DAT: \"ZQ.DAT\", level 0, 1 question\n"
-                                    "  no player has played it\n");
+  EXPECT_EQ(RunTool({"packs"}).out,
+            "ZQ.DAT: \"ZQ.DAT\", level 0, 1 question\n"
+            "  no player has played it\n");
 }
 
 TEST(Packs, CheckWithoutAFileChecksEachPack) {
@@ -88,8 +91,7 @@ TEST(Packs, ImportIntoAPacksSourceAndFaultsOfTheOptionsFile) {
 
   const auto noSource = RunTool({"import", "new.csv", "--pack", "SCI.DAT"});
   EXPECT_EQ(noSource.exitCode, 2);
-  EXPECT_NE(noSource.err.find("ZQOPTS.CFG names no source for the pack SCI.DAT"),
-            std::string::npos)
+  EXPECT_NE(noSource.err.find("ZQOPTS.CFG names no source for the pack SCI.DAT"), std::string::npos)
       << noSource.err;
   EXPECT_NE(RunTool({"import", "new.csv", "--pack", "ART"}).err.find("no pack ART in ZQOPTS.CFG"),
             std::string::npos);

@@ -34,7 +34,8 @@ TEST(Players, EmptyAndMissingFiles) {
   // A new installation: no one has played yet.
   const auto fresh = RunTool({"players", "PLAYERS2.DAT"});
   EXPECT_EQ(fresh.exitCode, 0) << fresh.err;
-  EXPECT_EQ(fresh.out, "PLAYERS2.DAT: no players yet (the game creates the file at the first round)\n");
+  EXPECT_EQ(fresh.out,
+            "PLAYERS2.DAT: no players yet (the game creates the file at the first round)\n");
 
   const auto missing = RunTool({"players", "GONE/PLAYERS.DAT"});
   EXPECT_EQ(missing.exitCode, 2);

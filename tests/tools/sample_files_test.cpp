@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "console/ansi_parser.hpp"
 #include "dropfiles/door_session.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "game/question_record.hpp"
-#include "console/ansi_parser.hpp"
 #include "platform/files.hpp"
 #include "run_tool.hpp"
 #include "support/temp_dir.hpp"
@@ -262,13 +262,15 @@ std::vector<std::pair<std::string, GuessRule>> GuessingRules() {
   for (int k = 0; k < 4; ++k) {
     const std::string letter(1, static_cast<char>('A' + k));
     rules.emplace_back("always " + letter, [k](size_t, const std::vector<int>&) { return k; });
-    rules.emplace_back("A-B-C-D by number from " + letter,
-                       [k](size_t i, const std::vector<int>&) { return static_cast<int>(i + k) % 4; });
+    rules.emplace_back("A-B-C-D by number from " + letter, [k](size_t i, const std::vector<int>&) {
+      return static_cast<int>(i + k) % 4;
+    });
     rules.emplace_back("D-C-B-A by number from " + letter, [k](size_t i, const std::vector<int>&) {
       return static_cast<int>((k + 4 * 1000 - i) % 4);
     });
-    rules.emplace_back(std::to_string(k) + " letters after the last right one",
-                       [k, last](size_t, const std::vector<int>& b) { return (last(b, 1) + k) % 4; });
+    rules.emplace_back(
+        std::to_string(k) + " letters after the last right one",
+        [k, last](size_t, const std::vector<int>& b) { return (last(b, 1) + k) % 4; });
   }
   for (size_t back = 2; back <= 4; ++back) {
     rules.emplace_back("the right one " + std::to_string(back) + " questions before",

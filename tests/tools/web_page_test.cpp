@@ -335,17 +335,22 @@ TEST(WebNodesFile, AFileOfAnyShapeKeepsOnlyWholeEntries) {
       {R"({"format": "zqtrivia-nodes", "nodes": [{"caller": "X"}, {"node": 1}, )" + kWhole + "]}",
        kAnn},
       {R"({"format": "zqtrivia-nodes", "nodes": [{"node": 1, "caller": "X",
-           "minutes_in_door": "many"}, )" + kWhole + "]}",
+           "minutes_in_door": "many"}, )" +
+           kWhole + "]}",
        std::vector<zq::WebNode>{{.node = 1, .caller = "X"}, kAnn[0]}},
       {R"({"format": "zqtrivia-nodes", "nodes": [{"node": 4, "caller": "BO", "minutes_in_door": 2,
            "activity": "round", "question": 7, "score": -30}, {"node": 5, "caller": "CY",
            "activity": 1, "question": 3}]})",
-       std::vector<zq::WebNode>{
-           {.node = 4, .caller = "BO", .minutesInDoor = 2, .activity = "round", .question = 7,
-            .score = -30},
-           {.node = 5, .caller = "CY"}}},
+       std::vector<zq::WebNode>{{.node = 4,
+                                 .caller = "BO",
+                                 .minutesInDoor = 2,
+                                 .activity = "round",
+                                 .question = 7,
+                                 .score = -30},
+                                {.node = 5, .caller = "CY"}}},
       {R"({"format": "zqtrivia-nodes", "nodes": [{"node": 1e300, "caller": "X"},
-           {"node": 99999999999, "caller": "Y"}, )" + kWhole + "]}",
+           {"node": 99999999999, "caller": "Y"}, )" +
+           kWhole + "]}",
        kAnn},
   };
   for (const auto& c : kCases) {
@@ -531,9 +536,9 @@ TEST(WebTool, WatchListsTheDoorsThatStartAndEnd) {
   EXPECT_EQ(doc["nodes"][0]["activity"], "round");
   EXPECT_EQ(doc["nodes"][0]["question"], 4);
   EXPECT_EQ(doc["nodes"][0]["score"], -20);
-  const auto valid = RunProgram("/usr/bin/python3", {kCheck, "schema",
-                                                     ZQ_SOURCE_DIR "/docs/web/nodes.schema.json",
-                                                     dir.File("site/nodes.json")});
+  const auto valid = RunProgram(
+      "/usr/bin/python3",
+      {kCheck, "schema", ZQ_SOURCE_DIR "/docs/web/nodes.schema.json", dir.File("site/nodes.json")});
   EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
 
   peer.reset();
