@@ -24,10 +24,12 @@ case $profile in
   # end to end), man-db and dpkg-dev (the installed man pages and the package),
   # clang and its runtime libraries (libFuzzer, the sanitizers) for the fuzz targets;
   # chromium, tidy, python3-jsonschema and fonts-pc (the PC font) for the web page;
-  # binkd for the league's mail between boards on loopback, faketime for its calendar.
+  # binkd for the league's mail between boards on loopback, faketime for its calendar;
+  # clang-format for the format check.
   test)
     packages=("${play[@]}" libgtest-dev libvterm-dev tmux telnet man-db dpkg-dev
-      clang libclang-rt-14-dev chromium tidy python3-jsonschema fonts-pc binkd faketime)
+      clang libclang-rt-14-dev chromium tidy python3-jsonschema fonts-pc binkd faketime
+      clang-format)
     ;;
   *)
     echo "usage: bash scripts/deps.sh [--list] play|test [PACKAGE...]" >&2

@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
+# The rules the compiler cannot check: the format, and no include that climbs
+# out of its folder past the layers' include roots.
+bash scripts/check_sources.sh
 build=${BUILD_DIR:-build}
 san=OFF
 [ "${SANITIZE:-0}" = 1 ] && san=ON
