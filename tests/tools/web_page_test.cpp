@@ -176,17 +176,34 @@ TEST_F(WebFolder, TheScreenshotMatchesTheReference) {
 struct LeagueFiles {
   const hwtest::TempDir& dir;
   league::KeyPair hub = league::NewKeyPair();
-  league::Standings standings{
-      "ZQ-TEST",
-      "2026-12",
-      3,
-      1798000000,
-      false,
-      {{"99:1/101@zqnet", 4, 1798000000, {}}},
-      {{1, "99:1/102@zqnet", {kHostile, 120, 12, 3}, {"points-over-answered"}},
-       {2, "99:1/101@zqnet", {"JANE ╔═╗", 90, 9, 2}, {}},
-       {3, "99:1/103@zqnet", {"Müller", 40, 4, 1}, {}}},
-      3};
+  league::Standings standings = MakeStandings();
+  // Built row by row: GCC 12 at -O3 takes the nested braces of one aggregate
+  // for strings used uninitialised.
+  static league::Standings MakeStandings() {
+    league::Standings s;
+    s.league = "ZQ-TEST";
+    s.season = "2026-12";
+    s.seq = 3;
+    s.made = 1798000000;
+    s.boards.push_back({"99:1/101@zqnet", 4, 1798000000, {}});
+    const auto row = [&s](int rank, const char* board, const char* name, int64_t points,
+                          int64_t answered, int64_t rounds, std::vector<std::string> flags) {
+      league::StandingRow r;
+      r.rank = rank;
+      r.board = board;
+      r.total.name = name;
+      r.total.points = points;
+      r.total.answered = answered;
+      r.total.rounds = rounds;
+      r.flags = std::move(flags);
+      s.players.push_back(std::move(r));
+    };
+    row(1, "99:1/102@zqnet", kHostile, 120, 12, 3, {"points-over-answered"});
+    row(2, "99:1/101@zqnet", "JANE ╔═╗", 90, 9, 2, {});
+    row(3, "99:1/103@zqnet", "Müller", 40, 4, 1, {});
+    s.playersTotal = 3;
+    return s;
+  }
   explicit LeagueFiles(const hwtest::TempDir& d) : dir(d) {
     std::filesystem::create_directory(dir.File("lg"));
     league::BoardSettings s;
