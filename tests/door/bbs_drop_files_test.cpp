@@ -13,6 +13,7 @@
 #include "door/door_exit.hpp"
 #include "door/open_door.hpp"
 #include "screen/status_line.hpp"
+#include "support/chain_txt_lines.hpp"
 #include "support/door_harness.hpp"
 #include "support/scoped_env.hpp"
 
@@ -170,38 +171,7 @@ Lines Dorinfo(const std::string& port, const std::string& baud) {
 }
 
 // CHAIN.TXT, 30 lines; WWIV adds 31 to 37 (line 32 its node).
-Lines Chain(const std::string& secondsLeft) {
-  return {"17",
-          "JOHN",
-          "John Caller",
-          "",
-          "33",
-          "M",
-          "0.00",
-          "12/20/92",
-          "80",
-          "24",
-          "50",
-          "0",
-          "0",
-          "1",
-          "1",
-          secondsLeft,
-          "/bbs/gfiles/",
-          "/bbs/data/",
-          "921221.log",
-          "9600",
-          "2",
-          "The Trivia Pit",
-          "Jane Sysop",
-          "50520",
-          "120",
-          "0",
-          "4",
-          "0",
-          "9",
-          "8N1"};
-}
+Lines Chain(const std::string& secondsLeft) { return ChainTxtLines(secondsLeft); }
 
 struct BbsFile {
   const char* name;   // test name: the writer and the file

@@ -12,6 +12,7 @@
 
 #include "door/open_door.hpp"
 #include "platform/errors.hpp"
+#include "support/chain_txt_lines.hpp"
 #include "support/door_harness.hpp"
 #include "support/text_lines.hpp"
 
@@ -55,36 +56,7 @@ std::vector<Format> Formats() {
       {"USERINFO.DAT", Fixture("userinfo.dat")},
       {"DOOR32.SYS", JoinLines({"2", "0", "38400", "The Trivia Pit", "17", "John Caller", "Johnny",
                                 "50", "45", "1", "1"})},
-      {"CHAIN.TXT", JoinLines({"17",
-                               "JOHN",
-                               "John Caller",
-                               "",
-                               "33",
-                               "M",
-                               "0.00",
-                               "12/20/92",
-                               "80",
-                               "24",
-                               "50",
-                               "0",
-                               "0",
-                               "1",
-                               "1",
-                               "2700",
-                               "/bbs/gfiles/",
-                               "/bbs/data/",
-                               "921221.log",
-                               "9600",
-                               "2",
-                               "The Trivia Pit",
-                               "Jane Sysop",
-                               "50520",
-                               "120",
-                               "0",
-                               "4",
-                               "0",
-                               "9",
-                               "8N1"})},
+      {"CHAIN.TXT", JoinLines(ChainTxtLines())},
   };
 }
 

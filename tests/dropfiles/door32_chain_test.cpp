@@ -11,6 +11,7 @@
 #include "drop_test_util.hpp"
 #include "dropfiles/drop_files.hpp"
 #include "platform/errors.hpp"
+#include "support/chain_txt_lines.hpp"
 #include "support/scoped_env.hpp"
 
 namespace {
@@ -98,37 +99,11 @@ TEST(Door32, HandlesAreCheckedBeforeTheyAreUsed) {
   close(file);
 }
 
+// The caller is the sysop here (line 13).
 std::vector<std::string> Chain() {
-  return {"17",
-          "JOHN",
-          "John Caller",
-          "",
-          "33",
-          "M",
-          "0.00",
-          "12/20/92",
-          "80",
-          "24",
-          "50",
-          "0",
-          "1",
-          "1",
-          "1",
-          "2700",
-          "/bbs/gfiles/",
-          "/bbs/data/",
-          "921221.log",
-          "9600",
-          "2",
-          "The Trivia Pit",
-          "Jane Sysop",
-          "50520",
-          "120",
-          "0",
-          "4",
-          "0",
-          "9",
-          "8N1"};
+  std::vector<std::string> lines = hwtest::ChainTxtLines();
+  lines[12] = "1";
+  return lines;
 }
 
 TEST(ChainTxt, SecondsLeftAndLocalLogons) {

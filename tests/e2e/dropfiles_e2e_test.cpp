@@ -15,6 +15,7 @@
 #include "platform/clock.hpp"
 #include "platform/little_endian.hpp"
 #include "support/caller_terminal.hpp"
+#include "support/chain_txt_lines.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tmux_session.hpp"
 
@@ -156,36 +157,7 @@ bool Rewritten(const TempDir& dir, const std::string& name) {
 // CHAIN.TXT as WWIV writes it (37 lines, LF, "%8ld.00" seconds) and as
 // Synchronet does (30 lines, CR LF): 2700 seconds left, the caller on COM2.
 std::string Chain(bool wwiv) {
-  std::vector<std::string> lines = {"17",
-                                    "JOHN",
-                                    "John Caller",
-                                    "",
-                                    "33",
-                                    "M",
-                                    "0.00",
-                                    "12/20/92",
-                                    "80",
-                                    "24",
-                                    "50",
-                                    "0",
-                                    "0",
-                                    "1",
-                                    "1",
-                                    wwiv ? "    2700.00" : "2700",
-                                    "/bbs/gfiles/",
-                                    "/bbs/data/",
-                                    "921221.log",
-                                    "9600",
-                                    "2",
-                                    "The Trivia Pit",
-                                    "Jane Sysop",
-                                    "50520",
-                                    "120",
-                                    "0",
-                                    "4",
-                                    "0",
-                                    "9",
-                                    "8N1"};
+  std::vector<std::string> lines = hwtest::ChainTxtLines(wwiv ? "    2700.00" : "2700");
   if (wwiv) lines.insert(lines.end(), {"38400", "1", "0", "0", "1", "0", "0"});
   std::string text;
   for (const std::string& line : lines) text += line + (wwiv ? "\n" : "\r\n");
