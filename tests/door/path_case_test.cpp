@@ -11,23 +11,11 @@
 
 #include "door/door_exit.hpp"
 #include "door/open_door.hpp"
+#include "support/child_processes.hpp"
 #include "support/door_harness.hpp"
 
 namespace hwtest {
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-bool AsNobody(const std::function<bool()>& f) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-    _exit(f() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Writes a file as nobody, making its folders.
 bool PlantAsNobody(const std::string& path, const std::string& contents) {

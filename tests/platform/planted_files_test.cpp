@@ -16,24 +16,14 @@
 
 #include "platform/file_place.hpp"
 #include "platform/files.hpp"
+#include "support/child_processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace hw {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-// Runs f as nobody in a child; true when it returned true.
-bool AsNobody(const std::function<bool()>& f) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
-    _exit(f() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using hwtest::AsNobody;
+using hwtest::kNobody;
 
 // The door's writes, each under the name it uses.
 struct Write {

@@ -66,4 +66,15 @@ std::optional<int> WaitForChild(pid_t pid, std::chrono::milliseconds patience) {
   return status;
 }
 
+bool AsNobody(const std::function<bool()>& f) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    _exit(f() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace hwtest

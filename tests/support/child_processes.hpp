@@ -15,6 +15,13 @@
 
 namespace hwtest {
 
+// The unprivileged user the tests plant files as (another user of the board).
+constexpr uid_t kNobody = 65534;
+
+// Runs f in a child as nobody (the test must run as root); true when f
+// returned true there.
+bool AsNobody(const std::function<bool()>& f);
+
 // Forks count children, child i running work(i); a child whose work throws
 // exits with status 1. Waits for all of them and fails the test unless every
 // one exited with status 0.
